@@ -1,0 +1,73 @@
+// How the library talks to the person: the only channel between a tool window
+// class (controls + handlers, no toolkit) and the outside world. The Qt windows
+// implement it with real dialogs; the command-line runner and the tests use
+// ScriptedUi (answers given in advance, everything shown recorded).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace brivona {
+
+enum class MessageKind { Warning, Error, Information, Confirmation };
+enum class Buttons { Ok, YesNo, OkCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// The two-field input dialog (TZebIn2Form) as a caller configures it.
+struct TwoFieldDialog {
+    std::string caption = "Dialog";
+    std::string label = "Inserisci data e numero:";
+    std::string field1 = "Edit1";
+    std::string field2;
+    std::string fontName;  // empty: the dialog's design font (bold)
+    int fontSize = 0;
+    bool fontBold = true;
+    int labelOffsetY = 0;  // pixels the label is moved (negative: up)
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // Modal message box; returns the button pressed (Ok for plain boxes).
+    virtual Answer message(MessageKind kind, const std::string& text, Buttons buttons) = 0;
+
+    // Window controls that show run output, addressed by control name
+    // ("MemoLog", "ProgressDati").
+    virtual void logAppend(const std::string& control, const std::string& line) = 0;
+    virtual void logClear(const std::string& control) = 0;
+    virtual void progress(const std::string& control, int percent) = 0;
+
+    // The progress dialog with cancel (TInfoElabForm): caption
+    // "Elaborazione in corso . . .", two labels, a bar 0..100, "Annulla".
+    virtual void infoOpen() = 0;
+    virtual void infoLabels(const std::string& label1, const std::string& label2) = 0;
+    virtual void infoProgress(int percent) = 0;
+    // True once the person confirmed "Annullare l'elaborazione?".
+    virtual bool infoCancelled() = 0;
+    virtual void infoClose() = 0;
+
+    // Lets pending user-interface events through (repaint, cancel button).
+    virtual void processEvents() = 0;
+
+    // Choosers; empty optional when the person cancels.
+    virtual std::optional<std::string> chooseFile(const std::string& title, const std::string& filter) = 0;
+    virtual std::optional<std::string> chooseFolder(const std::string& startFolder) = 0;
+    virtual std::optional<std::pair<std::string, std::string>> askTwoFields(const TwoFieldDialog& dialog) = 0;
+
+    // Convenience wrappers with the system's buttons.
+    void warning(const std::string& text) { message(MessageKind::Warning, text, Buttons::Ok); }
+    void error(const std::string& text) { message(MessageKind::Error, text, Buttons::Ok); }
+    void information(const std::string& text) { message(MessageKind::Information, text, Buttons::Ok); }
+    // Yes/No confirmation: true on Yes.
+    bool confirm(const std::string& text) {
+        return message(MessageKind::Confirmation, text, Buttons::YesNo) == Answer::Yes;
+    }
+    // Warning box with Yes and No (the "Annullare l'elaborazione?" style).
+    bool warningYesNo(const std::string& text) {
+        return message(MessageKind::Warning, text, Buttons::YesNo) == Answer::Yes;
+    }
+};
+
+}  // namespace brivona

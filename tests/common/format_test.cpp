@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "common/format.h"
+#include "common/text.h"
+
+using namespace brivona;
+
+namespace {
+struct LibraryFormat : ::testing::Test {
+    void SetUp() override { applyLibraryFormatSettings(); }
+};
+}  // namespace
+
+TEST_F(LibraryFormat, FloatToTextShortestUpTo15Digits) {
+    struct Case {
+        double v;
+        const char* comma;
+        const char* point;
+    } cases[] = {
+        {0, "0", "0"},
+        {1234.5, "1234,5", "1234.5"},
+        {-0.25, "-0,25", "-0.25"},
+        {12, "12", "12"},
+        {0.1 + 0.2, "0,3", "0.3"},
+        {123456789012345.0, "123456789012345", "123456789012345"},
+        {1e15, "1E15", "1E15"},
+        {0.0001, "0,0001", "0.0001"},
+        {0.00001, "1E-5", "1E-5"},
+        {2.0 / 3.0, "0,666666666666667", "0.666666666666667"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(floatToText(c.v), c.comma) << c.v;
+        DecimalSeparatorScope scope('.');
+        EXPECT_EQ(floatToText(c.v), c.point) << c.v;
+    }
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+}
+
+TEST_F(LibraryFormat, DecimalScopeRestoresOnException) {
+    try {
+        DecimalSeparatorScope scope('.');
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+}
+
+TEST_F(LibraryFormat, TextToFloatFollowsCurrentSeparator) {
+    EXPECT_EQ(textToFloat("12,5"), 12.5);
+    EXPECT_EQ(textToFloat(" -3 "), -3.0);
+    EXPECT_FALSE(textToFloat("12.5"));
+    EXPECT_FALSE(textToFloat("1,2,3"));
+    EXPECT_FALSE(textToFloat(""));
+    EXPECT_FALSE(textToFloat("abc"));
+    DecimalSeparatorScope scope('.');
+    EXPECT_EQ(textToFloat("12.5"), 12.5);
+    EXPECT_FALSE(textToFloat("12,5"));
+}
+
+TEST_F(LibraryFormat, FormatFloatPictures) {
+    struct Case {
+        const char* pic;
+        double v;
+        const char* out;
+    } cases[] = {
+        {"###,##0", 1234567.4, "1.234.567"}, {"###,##0", 0, "0"},          {"#,##0.00", 1234.5, "1.234,50"},
+        {"0.00", 2.345, "2,35"},             {"0.00", -2.345, "-2,35"},    {"0", 2.5, "3"},
+        {"0.##", 1.5, "1,5"},                {"#,##0.00", -0.001, "0,00"}, {"000", 7, "007"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatFloat(c.pic, c.v), c.out) << c.pic << " " << c.v;
+}
+
+TEST_F(LibraryFormat, Dates) {
+    EXPECT_EQ(dateToText({2007, 3, 5}), "05/03/2007");
+    EXPECT_EQ(textToDate("5/3/2007"), (Date{2007, 3, 5}));
+    EXPECT_EQ(textToDate("05/03/07"), (Date{2007, 3, 5}));
+    EXPECT_FALSE(textToDate("31/02/2007"));
+    EXPECT_FALSE(textToDate("2007-03-05"));
+    EXPECT_FALSE(textToDate(""));
+    Date d{2024, 2, 29};
+    EXPECT_EQ(Date::fromDayNumber(d.toDayNumber()), d);
+    EXPECT_EQ((Date{1, 1, 1}).toDayNumber(), 1);
+}
+
+TEST(Text, CodePagesRoundTrip) {
+    const std::string utf8 = "Perché l´uomo è già così";
+    EXPECT_EQ(cp1252ToUtf8(utf8ToCp1252(utf8)), utf8);
+    EXPECT_EQ(utf8ToCp1252("\xC2\xB4"), "\xB4");
+    EXPECT_EQ(codePageToUtf8("\x85", 437), "à");
+    EXPECT_EQ(utf8Left("èèèè", 2), "èè");
+    EXPECT_EQ(utf8Length("èa"), 2u);
+    EXPECT_EQ(apostrophesToAcute("l'a'"), "l´a´");
+}
