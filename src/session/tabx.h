@@ -1,0 +1,109 @@
+// The session of one tool window: user, company, parameters, connections,
+// company values, generators and the open-window log.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/datetime.h"
+#include "common/ui.h"
+#include "firebird/firebird.h"
+
+namespace brivona {
+
+// One entry of the in-memory parameter table.
+struct MemTabXEntry {
+    int Codice = 0;                   // auto-increment identity
+    std::string Tipo;                 // 10 characters: "SFT" user parameter, "TBX" company value
+    std::string Nome;                 // 64 characters
+    std::optional<long long> Numero;  // unused: empty
+    std::string Testo;                // 128 characters, longer values are cut
+    std::optional<Date> Data;         // unused: empty
+    std::string Memo;                 // unused: empty
+    std::optional<int> Livello1, Livello2;
+    std::optional<int> Utente;  // 16-bit user number
+};
+
+// The session's parameter table: entries identified by (Tipo, Nome, Utente).
+class MemTabX {
+public:
+    // Insert or update; every value given as text, cut to its field's length;
+    // an empty (or non-numeric) text leaves a numeric or date field empty.
+    void Inserisci(const std::string& tipo, const std::string& nome, const std::string& numero,
+                   const std::string& testo, const std::string& data, const std::string& memo,
+                   const std::string& livello1, const std::string& livello2, const std::string& utente);
+    // The first entry (in insertion order) with this exact name, whatever its kind and user.
+    const MemTabXEntry* first(const std::string& nome) const;
+    const std::vector<MemTabXEntry>& entries() const { return entries_; }
+    void clear() { entries_.clear(); }
+
+private:
+    std::vector<MemTabXEntry> entries_;
+    int next_ = 1;
+};
+
+class TTabXForm {
+public:
+    // Construction in user-store mode 0: indicator paths, the "user" folder in
+    // the host folder, user.fdb through the database-location procedure,
+    // TABSCRIPT created when missing. Messages go through `ui`. Throws
+    // fb::Error when the user database cannot be reached even on the retry.
+    explicit TTabXForm(Ui& ui, int userStoreMode = 0);
+    ~TTabXForm();  // closes every connection (open transactions commit)
+    TTabXForm(const TTabXForm&) = delete;
+    TTabXForm& operator=(const TTabXForm&) = delete;
+
+    // Components, by the names the tools use.
+    fb::Database IBDatabase1, IBDatabase2, IBDatabase3, IBDatabase4, IBDatabase5;
+    fb::Transaction IBTransaction1;  // concurrency + nowait; main transaction of every command
+    fb::Transaction IBTransaction2, IBTransaction3, IBTransaction4, IBTransaction5;
+    fb::Database IBDatabaseUser;
+    fb::Transaction TransazioneUser;
+    brivona::MemTabX MemTabX;
+
+    void SetUserPerNum(int n);
+    std::string GetNomeUser() const { return nomeUser_; }
+    int GetNumUser() const { return numUser_; }
+    std::string Ditta() const { return ditta_; }
+    std::string PasswordUser() const { return pwdUser_; }
+    int UserStoreMode() const { return mode_; }
+
+    std::string CaricaParametro(const std::string& nome);
+    void Inserisci(const std::string& tipo, const std::string& nome, const std::string& numero,
+                   const std::string& testo, const std::string& data, const std::string& memo,
+                   const std::string& livello1, const std::string& livello2, const std::string& utente);
+    std::string GetV(const std::string& nome) const;
+
+    // Open connection 1..4 on the database named by the session parameter;
+    // "Errore apertura archivio" when the location procedure fails.
+    void ConnettiDatabase1(const std::string& parametro);
+    void ConnettiDatabase2(const std::string& parametro);
+    void ConnettiDatabase3(const std::string& parametro);
+    void ConnettiDatabase4(const std::string& parametro);
+    fb::Database& database(int n);  // 1..5
+
+    std::string ValoreTabX(const std::string& nome, bool perUtente);
+    bool SettaValoreTabX(const std::string& nome, const std::string& valore, bool perUtente);
+    std::string ValoreGeneratore(const std::string& generatore);
+    bool ScritturaHandleDiApertura(long long idFinestra, long long handle);
+
+    void SetVerde(const std::string& path) { verde_ = path; }
+    void SetRosso(const std::string& path) { rosso_ = path; }
+    const std::string& Verde() const { return verde_; }
+    const std::string& Rosso() const { return rosso_; }
+
+    const std::string& HostFolder() const { return hostFolder_; }
+    Ui& ui() const { return ui_; }
+
+private:
+    void connetti(int n, const std::string& parametro);
+
+    Ui& ui_;
+    int mode_ = 0;
+    int numUser_ = 0;
+    std::string nomeUser_, pwdUser_, ditta_;
+    std::string verde_, rosso_, hostFolder_;
+};
+
+}  // namespace brivona
