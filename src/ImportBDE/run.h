@@ -1,0 +1,124 @@
+// The run conventions of the import workspace, one mechanism each. A command
+// supplies its legacy rows and its statements; the convention owns the log,
+// the progress, the decimal separator, the commit and the error handling.
+//
+//  - TolerantImport: every statement on its own; a failing one is logged
+//    ("Errore interno: " + the statement) and the run goes on; one commit at
+//    the end, then "Importazione completata".
+//  - StopAtFirstErrorImport: the first failing statement is logged, "Elaborazione
+//    fallita" is shown and the run ends, rolled back.
+//  - Transfer: all or nothing (code tables): "Avviare l'elaborazione?", the
+//    progress dialog, reset + copy in one transaction, rollback at the first
+//    failure or on "Annulla".
+//
+// Common to all: statements are prepared once per text and executed with bound
+// values; a run that does not reach its successful end rolls back its own work
+// at once (nothing is left pending for a later commit or the window's close);
+// the completion message is shown only after the commit succeeded, and a
+// failed commit is reported as a failure.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/format.h"
+#include "common/ui.h"
+#include "firebird/firebird.h"
+
+namespace brivona {
+class TTabXForm;
+namespace legacy {
+class Table;
+}
+}  // namespace brivona
+
+namespace brivona::importbde {
+
+// What a run needs from the window it runs in.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    virtual TTabXForm& session() = 0;
+    virtual Ui& ui() = 0;
+    virtual void logAppend(const std::string& line) = 0;  // MemoLog
+    virtual void logClear() = 0;
+    virtual void setProgress(int percent) = 0;  // ProgressDati
+};
+
+// One prepared statement per distinct SQL text, on one transaction.
+class StatementCache {
+public:
+    explicit StatementCache(fb::Transaction& tr) : tr_(tr) {}
+    fb::Statement& prepare(const std::string& sql);
+
+private:
+    fb::Transaction& tr_;
+    std::map<std::string, std::unique_ptr<fb::Statement>> cache_;
+};
+
+class Run {
+public:
+    explicit Run(RunHost& host);
+    virtual ~Run();  // not finished: rolls back (retaining) at once
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    RunHost& host() { return host_; }
+    TTabXForm& session();
+    fb::Transaction& transaction();  // IBTransaction1 of the session
+    fb::Statement& statement(const std::string& sql) { return statements_.prepare(sql); }
+
+    // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
+    // when it cannot be opened logs "La tabella <name> non è stata trovata"
+    // and returns false.
+    bool openLegacy(legacy::Table& table, const std::string& folderPath, const std::string& file,
+                    const std::string& name);
+
+    // ProgressDati = round(done / total * 100) (0 when total is 0).
+    void progress(long long done, long long total);
+
+    // Ends the run without success: rollback (retaining) of its work.
+    void abandon();
+    bool finished() const { return finished_; }
+
+protected:
+    // Commits; on failure rolls back, logs and shows the error; true on success.
+    bool commit(bool retaining);
+    void markFinished() { finished_ = true; }
+
+    RunHost& host_;
+    StatementCache statements_;
+    bool finished_ = false;
+};
+
+class TolerantImport : public Run {
+public:
+    // Clears MemoLog, sets ProgressDati to 0 and the decimal separator to ".".
+    explicit TolerantImport(RunHost& host);
+    ~TolerantImport() override;
+
+    // Executes with bound values; a failure logs "Errore interno: " followed by
+    // the statement's lines with the values rendered in, and returns false.
+    bool execute(const std::string& sql, const fb::Params& params);
+    // Full commit, separator back to ",", then `message` (information box).
+    bool finish(const std::string& message = "Importazione completata");
+
+private:
+    DecimalSeparatorScope separator_;
+};
+
+class StopAtFirstErrorImport : public Run {
+public:
+    // Clears MemoLog and sets ProgressDati to 0; the separator is left alone.
+    explicit StopAtFirstErrorImport(RunHost& host);
+
+    // On failure: "Errore interno:" and the statement's lines logged, the run
+    // rolled back, ProgressDati 0, error box "Elaborazione fallita"; returns
+    // false and the caller stops.
+    bool execute(const std::string& sql, const fb::Params& params);
+    bool finish(const std::string& message = "Importazione completata");
+};
+
+}  // namespace brivona::importbde
