@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The demo migration: a host folder with one user, a company database made
+# from schema/, a legacy archive of real Paradox tables, then every import
+# step run headless through brivona-tools.
+set -euo pipefail
+BUILD=${1:?build folder}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+HOST=${DEMO_HOST:-$ROOT/demo-host}
+TOOLS=$BUILD/apps/brivona-tools/brivona-tools
+DB_PASSWORD=${BRIVONA_DB_PASSWORD:-plovbirch}
+export BRIVONA_HOST_DIR=$HOST
+
+echo "== Cartella host demo: $HOST"
+rm -rf "$HOST"
+mkdir -p "$HOST/archivi/ditta1" "$HOST/legacy" "$HOST/.desc"
+
+echo "== Database aziendale da schema/company.sql"
+COMPANY=$HOST/archivi/ditta1/archivio.fdb
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$COMPANY' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/company.sql" "$COMPANY"
+
+echo "== Utente e parametri"
+"$TOOLS" --host-dir "$HOST" setup --user 1 --name DEMO --company DITTA1 \
+  --param "Archivio=$COMPANY" \
+  --param "Directory di lavoro=$HOST/legacy/" \
+  --param "MagazzinoCorrente=1"
+
+echo "== Archivio legacy (tabelle Paradox)"
+for gen in "$ROOT"/demo/gen_*.py; do
+  [ -e "$gen" ] || continue
+  python3 "$gen" "$HOST/.desc"
+done
+find "$HOST/.desc" -name '*.txt' | sort | while read -r desc; do
+  rel=${desc#"$HOST/.desc/"}
+  mkdir -p "$HOST/legacy/$(dirname "$rel")"
+  (cd "$HOST/legacy/$(dirname "$rel")" && "$TOOLS" make-paradox "$desc" >/dev/null)
+done
+echo "tabelle: $(find "$HOST/legacy" -iname '*.db' | wc -l)"
+
+echo "== Sessione"
+"$TOOLS" --host-dir "$HOST" --user 1 session-info 2>/dev/null || true
+
+summary=()
+for steps in "$ROOT"/demo/steps_*.txt; do
+  [ -e "$steps" ] || continue
+  while IFS= read -r line; do
+    [ -z "$line" ] || [ "${line:0:1}" = "#" ] && continue
+    echo "== brivona-tools $line"
+    start=$(date +%s%N)
+    set +e
+    eval "\"$TOOLS\" --host-dir \"$HOST\" --user 1 $line"
+    rc=$?
+    set -e
+    end=$(date +%s%N)
+    ms=$(( (end - start) / 1000000 ))
+    summary+=("$(printf '%-70s esito %d  %d.%03ds' "$line" "$rc" $((ms / 1000)) $((ms % 1000)))")
+  done < "$steps"
+done
+
+echo
+echo "== Riepilogo"
+for s in "${summary[@]}"; do echo "$s"; done
+echo
+echo "== Righe nel database aziendale"
+"$ROOT/scripts/count-rows.sh" "$COMPANY" || true
