@@ -98,12 +98,19 @@ public:
 
 private:
     void connetti(int n, const std::string& parametro);
+    // Every statement on the user database first reconnects it when its
+    // opening failed; throws fb::Error when that fails too.
+    void apriDbUtenti();
+    // Rolls back the running user transaction and starts a fresh one.
+    void riavviaTransazioneUser();
 
     Ui& ui_;
     int mode_ = 0;
     int numUser_ = 0;
     std::string nomeUser_, pwdUser_, ditta_;
     std::string verde_, rosso_, hostFolder_;
+    std::string cartellaUtenti_;  // host folder + "user/"
+    std::string nomeDbUtenti_;    // name of the last attempt on the user database
 };
 
 }  // namespace brivona
