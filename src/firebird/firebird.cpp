@@ -41,6 +41,7 @@ using Firebird::IUtil;
 using Firebird::IXpbBuilder;
 using Firebird::ThrowStatusWrapper;
 
+constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr unsigned kMaxVarying = 32765;
 constexpr unsigned kDialect = 3;
@@ -745,10 +746,23 @@ void Statement::Impl::decodeRow(IAttachment* att, ITransaction* tra) {
             cell.value = static_cast<std::int64_t>(*data != 0);
             cell.boolean = true;
             break;
-        case SQL_TEXT:
-            cell.value = std::string(reinterpret_cast<const char*>(data), c.length);
+        case SQL_TEXT: {
+            std::string text(reinterpret_cast<const char*>(data), c.length);
+            // A multi-byte connection pads CHAR(n) to its byte size: keep n characters.
+            unsigned maxBytes = c.charset == kCharsetUtf8 ? 4 : c.charset == kCharsetUnicodeFss ? 3 : 1;
+            if (maxBytes > 1) {
+                std::size_t chars = c.length / maxBytes;
+                std::size_t count = 0;
+                for (unsigned char ch : text) count += (ch & 0xC0) != 0x80;
+                while (count > chars && !text.empty() && text.back() == ' ') {
+                    text.pop_back();
+                    --count;
+                }
+            }
+            cell.value = std::move(text);
             cell.fixedText = true;
             break;
+        }
         case SQL_VARYING: {
             unsigned short len;
             std::memcpy(&len, data, sizeof len);
