@@ -128,4 +128,18 @@ private:
     ToolWindowObserver* observer_ = nullptr;
 };
 
+// How a launch gives a window its native side (the Qt view); headless
+// launches have none.
+class WindowPresenter {
+public:
+    virtual ~WindowPresenter() = default;
+    // Creates the native window when it does not exist yet; its handle.
+    virtual long long nativeHandle(TToolWindow& window) = 0;
+    // Loads the icon file; false when it cannot be read (the default stays).
+    virtual bool setIcon(TToolWindow& window, const std::string& file) = 0;
+    virtual void show(TToolWindow& window) = 0;
+    // The launch was abandoned: forget the window before it is freed.
+    virtual void discard(TToolWindow& window) = 0;
+};
+
 }  // namespace brivona
