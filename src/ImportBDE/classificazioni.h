@@ -1,0 +1,25 @@
+// Article classifications 1-4, zones and agents by classification and zone
+// ("Pagina 1"): six imports that stop at the first failing statement and six
+// resets that ask first.
+#pragma once
+
+#include "ImportBDE/run.h"
+
+namespace brivona::importbde {
+
+// "Import Classif. n" (n = 1..4): CLARTn.DB into CLASSIFICAZIONEn, the code
+// being the record's running number.
+void ImportaClassificazione(RunHost& host, int n);
+// "Import Zone": ZONE.DB into ZONE (records without code passed over).
+void ImportaZone(RunHost& host);
+// "Import agenti class. zona": CLZOAGE.DB into CLASSZONAAGE, the class and the
+// zone looked up by description.
+void ImportaClassZonaAge(RunHost& host);
+
+// The resets: "Azzerare le Classificazione n?", "Azzerare le Zone?",
+// "Azzerare la tabella CLASSZONAAGE?".
+void AzzeraClassificazione(RunHost& host, int n);
+void AzzeraZone(RunHost& host);
+void AzzeraClassZonaAge(RunHost& host);
+
+}  // namespace brivona::importbde
