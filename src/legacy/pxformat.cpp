@@ -1,0 +1,368 @@
+#include "legacy/pxformat.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/text.h"
+
+namespace brivona::legacy::px {
+
+namespace {
+
+struct TypeRow {
+    std::uint8_t code;
+    FieldType type;
+    int fixedSize;  // 0 = declared size
+};
+
+constexpr TypeRow kTypes[] = {
+    {tAlpha, FieldType::Alpha, 0},       {tDate, FieldType::Date, 4},
+    {tShort, FieldType::Short, 2},       {tLong, FieldType::Long, 4},
+    {tCurrency, FieldType::Currency, 8}, {tNumber, FieldType::Number, 8},
+    {tLogical, FieldType::Logical, 1},   {tMemo, FieldType::Memo, 0},
+    {tBlob, FieldType::Blob, 0},         {tFmtMemo, FieldType::FmtMemo, 0},
+    {tOLE, FieldType::OLE, 0},           {tGraphic, FieldType::Graphic, 0},
+    {tTime, FieldType::Time, 4},         {tTimestamp, FieldType::Timestamp, 8},
+    {tAutoInc, FieldType::AutoInc, 4},   {tBCD, FieldType::BCD, 17},
+    {tBytes, FieldType::Bytes, 0},
+};
+
+bool isDataFileType(int t) {
+    return t == KeyedData || t == UnkeyedData || t == SecondaryX || t == SecondaryXInc ||
+           t == CompositeX || t == CompositeXInc;
+}
+
+[[noreturn]] void corrupt(const std::string& what, const std::string& detail) {
+    throw Error("Il file " + what + " non è una tabella Paradox valida (" + detail + ")");
+}
+
+}  // namespace
+
+bool typeFromCode(std::uint8_t code, FieldType& type) {
+    for (const auto& r : kTypes)
+        if (r.code == code) {
+            type = r.type;
+            return true;
+        }
+    return false;
+}
+
+std::uint8_t codeFromType(FieldType type) {
+    for (const auto& r : kTypes)
+        if (r.type == type) return r.code;
+    return tAlpha;
+}
+
+int storageSize(std::uint8_t code, int sizeByte) {
+    for (const auto& r : kTypes)
+        if (r.code == code) return r.fixedSize ? r.fixedSize : sizeByte;
+    return sizeByte;
+}
+
+bool isBlobType(FieldType type) {
+    return type == FieldType::Memo || type == FieldType::FmtMemo || type == FieldType::Blob ||
+           type == FieldType::OLE || type == FieldType::Graphic;
+}
+
+FieldDesc makeField(const std::string& name, FieldType type, int size) {
+    FieldDesc f;
+    f.info.name = name;
+    f.info.type = type;
+    f.code = codeFromType(type);
+    switch (type) {
+        case FieldType::Alpha:
+        case FieldType::Bytes:
+            f.sizeByte = size;
+            f.info.size = size;
+            break;
+        case FieldType::Memo:
+        case FieldType::FmtMemo:
+        case FieldType::Blob:
+        case FieldType::OLE:
+        case FieldType::Graphic:
+            // declared size = bytes of text kept in the record; the leader adds 10
+            f.sizeByte = size + kBlobLeaderTail;
+            f.info.size = size;
+            break;
+        case FieldType::BCD:
+            f.sizeByte = size;
+            f.info.size = size;
+            break;
+        default:
+            f.sizeByte = storageSize(f.code, 0);
+            f.info.size = 0;
+    }
+    f.length = storageSize(f.code, f.sizeByte);
+    return f;
+}
+
+int layoutFields(std::vector<FieldDesc>& fields) {
+    int offset = 0;
+    for (auto& f : fields) {
+        f.length = storageSize(f.code, f.sizeByte);
+        f.offset = offset;
+        offset += f.length;
+    }
+    return offset;
+}
+
+Header parseHeader(std::string_view bytes, std::uint64_t fileSize, const std::string& what) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 0x58) corrupt(what, "intestazione troncata");
+    Header h;
+    h.recordSize = le16(b + 0);
+    h.headerSize = le16(b + 2);
+    h.fileType = b[4];
+    const int maxTable = b[5];
+    h.numRecords = le32(b + 6);
+    h.fileBlocks = le16(b + 0x0C);
+    h.firstBlock = le16(b + 0x0E);
+    h.lastBlock = le16(b + 0x10);
+    h.indexFieldNumber = b[0x15];
+    h.numFields = std::int16_t(le16(b + 0x21));
+    h.primaryKeyFields = std::int16_t(le16(b + 0x23));
+    h.sortOrder = b[0x29];
+    h.fileVersion = b[0x39];
+    h.autoInc = std::int32_t(le32(b + 0x49));
+
+    if (h.fileType > CompositeXInc) corrupt(what, "tipo di file sconosciuto");
+    if (!(maxTable >= 1 && maxTable <= 4) && maxTable != 8 && maxTable != 16 && maxTable != 32)
+        corrupt(what, "dimensione dei blocchi non valida");
+    h.blockSize = maxTable * 1024;
+    if (h.fileVersion < 3 || h.fileVersion > 12) corrupt(what, "versione sconosciuta");
+    if (h.headerSize < 0x58) corrupt(what, "dimensione dell'intestazione non valida");
+    if (h.numFields < 1 || h.numFields > 255) corrupt(what, "numero di campi non valido");
+    if (h.primaryKeyFields < 0 || h.primaryKeyFields > h.numFields)
+        corrupt(what, "numero di campi chiave non valido");
+    if (h.recordSize < 1 || h.recordSize > h.blockSize - kBlockHeader)
+        corrupt(what, "dimensione del record non valida");
+    if (fileSize < std::uint64_t(h.headerSize) || bytes.size() < std::size_t(h.headerSize))
+        throw Error("Il file " + what + " è troncato (intestazione incompleta)");
+    if (std::uint64_t(h.headerSize) + std::uint64_t(h.fileBlocks) * h.blockSize > fileSize)
+        throw Error("Il file " + what + " è troncato (blocchi mancanti)");
+    if (h.firstBlock > h.fileBlocks) corrupt(what, "primo blocco fuori dal file");
+
+    const bool dataFile = isDataFileType(h.fileType);
+    const bool v4 = h.fileVersion >= 5 && dataFile;
+    if (v4) {
+        h.codePage = le16(b + 0x6A);
+        if (le32(b + 0x5C) != 0) throw Error("La tabella " + what + " è protetta da password");
+    } else if (le32(b + 0x25) != 0 && le32(b + 0x25) != 0xFF00FF00u) {
+        throw Error("La tabella " + what + " è protetta da password");
+    }
+    std::size_t pos = v4 ? 0x78 : 0x58;
+    const std::size_t limit = std::size_t(h.headerSize);
+    auto need = [&](std::size_t n) {
+        if (pos + n > limit) corrupt(what, "intestazione troncata");
+    };
+    need(std::size_t(h.numFields) * 2);
+    int sum = 0;
+    for (int i = 0; i < h.numFields; ++i) {
+        FieldDesc f;
+        f.code = b[pos + 2 * i];
+        f.sizeByte = b[pos + 2 * i + 1];
+        if (!typeFromCode(f.code, f.info.type)) corrupt(what, "tipo di campo sconosciuto");
+        f.length = storageSize(f.code, f.sizeByte);
+        if (f.length < 1) corrupt(what, "campo di lunghezza nulla");
+        if (isBlobType(f.info.type)) {
+            if (f.sizeByte < kBlobLeaderTail) corrupt(what, "campo memo troppo corto");
+            f.info.size = f.sizeByte - kBlobLeaderTail;
+        } else if (f.info.type == FieldType::Alpha || f.info.type == FieldType::Bytes ||
+                   f.info.type == FieldType::BCD) {
+            f.info.size = f.sizeByte;
+        }
+        if (f.info.type == FieldType::BCD && f.sizeByte > 32) corrupt(what, "decimali BCD");
+        f.offset = sum;
+        sum += f.length;
+        h.fields.push_back(f);
+    }
+    pos += std::size_t(h.numFields) * 2;
+    const int extra = (h.fileType == PrimaryIndex || h.fileType == SecondaryY ||
+                       h.fileType == CompositeY) ? 6 : 0;
+    if (sum + extra != h.recordSize) corrupt(what, "lunghezza del record incoerente");
+
+    need(4);
+    pos += 4;  // table name pointer
+    if (dataFile) {
+        need(std::size_t(h.numFields) * 4);
+        pos += std::size_t(h.numFields) * 4;
+    }
+    const std::size_t nameLen = h.fileVersion >= 12 ? kTableNameV7 : kTableNameV4;
+    need(nameLen);
+    {
+        const char* n = bytes.data() + pos;
+        std::size_t len = 0;
+        while (len < nameLen && n[len]) ++len;
+        h.tableName.assign(n, len);
+    }
+    pos += nameLen;
+    if (dataFile) {
+        for (auto& f : h.fields) {
+            std::size_t len = 0;
+            while (pos + len < limit && bytes[pos + len]) ++len;
+            if (pos + len >= limit) corrupt(what, "nomi dei campi troncati");
+            const int cp = codePageSupported(h.codePage) ? h.codePage : 1252;
+            f.info.name = codePageToUtf8(bytes.substr(pos, len), cp);
+            pos += len + 1;
+        }
+    }
+    return h;
+}
+
+std::string buildHeader(const HeaderSpec& spec) {
+    const bool dataFile = isDataFileType(spec.fileType);
+    std::vector<FieldDesc> fields = spec.fields;
+    int recordSize = layoutFields(fields);
+    if (spec.recordSizeOverride) recordSize = spec.recordSizeOverride;
+    const std::size_t nameLen = kTableNameV7;
+    std::string names;
+    for (const auto& f : fields) {
+        names += utf8ToCodePage(f.info.name, spec.codePage);
+        names.push_back('\0');
+    }
+    std::size_t need = (dataFile ? 0x78 : 0x58) + fields.size() * 2 + 4 + nameLen;
+    if (dataFile) need += fields.size() * 4 + names.size() + fields.size() * 2 + 6;
+    std::size_t headerSize = 0x800;
+    while (headerSize < need) headerSize += 0x800;
+    if (headerSize > 0xF800) throw Error("Intestazione della tabella troppo grande");
+
+    std::string out(headerSize, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(out.data());
+    put16(b + 0, unsigned(recordSize));
+    put16(b + 2, unsigned(headerSize));
+    b[4] = std::uint8_t(spec.fileType);
+    b[5] = std::uint8_t(spec.blockSize / 1024);
+    put32(b + 6, spec.numRecords);
+    put16(b + 0x0A, unsigned(spec.fileBlocks));
+    put16(b + 0x0C, unsigned(spec.fileBlocks));
+    put16(b + 0x0E, spec.fileBlocks > 0 ? 1 : 0);
+    put16(b + 0x10, unsigned(spec.fileBlocks));
+    b[0x15] = std::uint8_t(spec.indexFieldNumber);
+    put16(b + 0x21, unsigned(fields.size()));
+    put16(b + 0x23, unsigned(spec.primaryKeyFields));
+    put32(b + 0x25, dataFile ? 0xFF00FF00u : 0u);
+    b[0x29] = 0;  // ASCII sort order
+    b[0x39] = 12;
+    put16(b + 0x3A, unsigned(spec.fileBlocks));
+    b[0x3E] = 0x0F;
+    b[0x3F] = 0x1F;
+    put32(b + 0x49, std::uint32_t(spec.autoInc));
+    std::size_t pos = 0x58;
+    if (dataFile) {
+        put16(b + 0x58, 0x010C);
+        put16(b + 0x5A, 0x010C);
+        put16(b + 0x64, unsigned(fields.size() + 1));
+        put16(b + 0x6A, unsigned(spec.codePage));
+        pos = 0x78;
+    }
+    for (const auto& f : fields) {
+        b[pos++] = f.code;
+        b[pos++] = std::uint8_t(f.sizeByte);
+    }
+    pos += 4;  // table name pointer (meaningful only in memory)
+    if (dataFile) pos += fields.size() * 4;
+    const std::string tn = spec.tableName.substr(0, nameLen - 1);
+    std::memcpy(b + pos, tn.data(), tn.size());
+    pos += nameLen;
+    if (dataFile) {
+        std::memcpy(b + pos, names.data(), names.size());
+        pos += names.size();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            put16(b + pos, unsigned(i + 1));
+            pos += 2;
+        }
+        std::memcpy(b + pos, "ascii", 5);
+    }
+    return out;
+}
+
+bool allZero(const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+std::int64_t decodeInt(const unsigned char* p, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    const std::uint64_t sign = std::uint64_t(1) << (8 * n - 1);
+    v ^= sign;
+    // sign-extend from n bytes
+    if (v & sign) v |= ~((sign << 1) - 1);
+    return std::int64_t(v);
+}
+
+void encodeInt(unsigned char* p, int n, std::int64_t value) {
+    std::uint64_t v = std::uint64_t(value);
+    v ^= std::uint64_t(1) << (8 * n - 1);
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = std::uint8_t(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+double decodeDouble(const unsigned char* p) {
+    unsigned char q[8];
+    if (p[0] & 0x80) {
+        std::memcpy(q, p, 8);
+        q[0] &= 0x7F;
+    } else {
+        for (int i = 0; i < 8; ++i) q[i] = std::uint8_t(~p[i]);
+    }
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | q[i];
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+void encodeDouble(unsigned char* p, double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 7; i >= 0; --i) {
+        p[i] = std::uint8_t(bits & 0xFF);
+        bits >>= 8;
+    }
+    if (p[0] & 0x80) {
+        for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(~p[i]);
+    } else {
+        p[0] |= 0x80;
+    }
+}
+
+double decodeBcd(const unsigned char* p, int decimals) {
+    const bool negative = !(p[0] & 0x80);
+    double v = 0;
+    for (int i = 1; i < 17; ++i) {
+        int hi = p[i] >> 4, lo = p[i] & 0x0F;
+        if (negative) {
+            hi = 15 - hi;
+            lo = 15 - lo;
+        }
+        v = v * 100 + std::min(hi, 9) * 10 + std::min(lo, 9);
+    }
+    v /= std::pow(10.0, decimals);
+    return negative ? -v : v;
+}
+
+void encodeBcd(unsigned char* p, int decimals, double value) {
+    std::memset(p, 0, 17);
+    const bool negative = value < 0;
+    // 32 digits with `decimals` after the point
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value) * std::pow(10.0, decimals));
+    std::string d = digits;
+    if (d.size() > 32) throw Error("Valore BCD troppo grande");
+    d = std::string(32 - d.size(), '0') + d;
+    for (int i = 0; i < 16; ++i) {
+        int hi = d[2 * i] - '0', lo = d[2 * i + 1] - '0';
+        if (negative) {
+            hi = 15 - hi;
+            lo = 15 - lo;
+        }
+        p[1 + i] = std::uint8_t((hi << 4) | lo);
+    }
+    p[0] = std::uint8_t((negative ? 0x40 : 0xC0) | (decimals & 0x3F));
+}
+
+}  // namespace brivona::legacy::px
