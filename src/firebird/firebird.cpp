@@ -333,6 +333,7 @@ void Database::Impl::attach(const std::string& dbName, bool create, const Create
                 dpb->insertInt(&st, isc_dpb_sql_dialect, options.dialect);
                 if (!options.defaultCharset.empty())
                     dpb->insertString(&st, isc_dpb_set_db_charset, options.defaultCharset.c_str());
+                if (!options.forcedWrites) dpb->insertInt(&st, isc_dpb_force_write, 0);
             }
             IProvider* provider = master()->getDispatcher();
             try {

@@ -70,6 +70,9 @@ struct CreateOptions {
     int pageSize = 4096;
     int dialect = 3;
     std::string defaultCharset = "WIN1252";
+    // Firebird's default (synchronous writes). Off only where losing the file
+    // on a crash does not matter (test databases, scratch files).
+    bool forcedWrites = true;
 };
 
 class Database {
@@ -82,7 +85,8 @@ public:
     void setCredentials(const std::string& user, const std::string& password);
     const std::string& user() const;
 
-    // name: "path" (embedded) or "host:path". Throws Error.
+    // name: "path" (embedded) or "host:path". Throws Error. A connected
+    // Database disconnects first (committing, as disconnect() does).
     void connect(const std::string& name);
     // Creates the database (page size, dialect 3, default character set) and
     // leaves it connected. Throws Error.
@@ -94,6 +98,8 @@ public:
     const std::string& name() const;
 
     // The default transaction: statements given only a Database run here.
+    // It has no TPB items (the server's default: concurrency, wait, write)
+    // and stays open after execute/queryText: commit it to see newer data.
     Transaction& defaultTransaction();
 
     // Convenience on the default transaction.
@@ -126,10 +132,10 @@ public:
 
     void start();   // error when already active
     void ensureStarted();
-    bool active() const;
-    void commit();
+    bool active() const;  // false once its database disconnected
+    void commit();           // error when not active; closes the open cursors
     void commitRetaining();  // keeps the context (and open cursors)
-    void rollback();
+    void rollback();         // nothing to do when not active
     void rollbackRetaining();
 
     void savepoint(const std::string& name);  // name: identifier letters/digits/_ only

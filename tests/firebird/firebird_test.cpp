@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "common/format.h"
 #include "support/fbserver.h"
@@ -31,9 +32,11 @@ const char* const kSchema[] = {
 class FirebirdTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        templateDir_ = new TempDir("brivona-fbtemplate");
+        templateDir_ = std::make_unique<TempDir>("brivona-fbtemplate");
         Database db;
-        db.create(templateDir_->file("template.fdb"));
+        CreateOptions options;
+        options.forcedWrites = false;
+        db.create(templateDir_->file("template.fdb"), options);
         for (const char* ddl : kSchema) {
             db.execute(ddl);
             db.defaultTransaction().commit();
@@ -42,10 +45,7 @@ protected:
         db.execute("INSERT INTO ITEMS (ID, CODE, DESCR) VALUES (2, 'A2', 'secondo')");
         db.disconnect();
     }
-    static void TearDownTestSuite() {
-        delete templateDir_;
-        templateDir_ = nullptr;
-    }
+    static void TearDownTestSuite() { templateDir_.reset(); }
 
     void SetUp() override {
         path_ = dir_.file("company.fdb");
@@ -56,13 +56,13 @@ protected:
     // An independent Transaction with the session's parameters.
     static std::vector<std::string> sessionTpb() { return {"isc_tpb_concurrency", "isc_tpb_nowait"}; }
 
-    static TempDir* templateDir_;
+    static std::unique_ptr<TempDir> templateDir_;
     TempDir dir_;
     std::string path_;
     Database db_;
 };
 
-TempDir* FirebirdTest::templateDir_ = nullptr;
+std::unique_ptr<TempDir> FirebirdTest::templateDir_;
 
 TEST_F(FirebirdTest, CreatedDatabaseIsDialect3Win1252WithUtf8Connection) {
     TempDir dir;
@@ -71,6 +71,8 @@ TEST_F(FirebirdTest, CreatedDatabaseIsDialect3Win1252WithUtf8Connection) {
     EXPECT_TRUE(db.connected());
     EXPECT_EQ(db.queryText("SELECT MON$SQL_DIALECT FROM MON$DATABASE"), "3");
     EXPECT_EQ(db.queryText("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "4096");
+    EXPECT_EQ(db.queryText("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), "1");
+    EXPECT_EQ(db_.queryText("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), "0");  // created without
     EXPECT_EQ(db.queryText("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "WIN1252");
     EXPECT_EQ(db.queryText("SELECT TRIM(C.RDB$CHARACTER_SET_NAME) FROM MON$ATTACHMENTS A "
                            "JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID "
