@@ -1,16 +1,137 @@
 #include "ImportBDE/form_import.h"
 
+#include <stdexcept>
+
+#include "ImportBDE/commands.h"
+#include "ImportBDE/helpers.h"
+#include "common/format.h"
+#include "common/settings.h"
+#include "session/location.h"
+
 namespace brivona {
+
+namespace {
+
+// Pages in design order; the Corvela mode removes the first seven.
+struct Pagina {
+    const char* nome;
+    const char* titolo;
+};
+const Pagina kPagine[] = {
+    {"TabSheet1", "Pagina 1"},   {"TabSheet2", "Pagina 2"},      {"TabSheet4", "Pagina 3"},
+    {"TabSheet3", "Tabelle"},    {"TabSheet5", "Kalvexord"},     {"TabSheet6", "Mirtel"},
+    {"TabSheet7", "Idrena Lunde"}, {"TabSheet8", "Corvela"},     {"TabSheet9", "Altro"},
+    {"TabSheet10", "La Sorvanta"}, {"TabSheet11", "Scad.-Contab."}, {"TabSheet12", "Tarvo"},
+    {"TabSheet13", "Belvoro3"},  {"TabSheet14", "Vendral"},      {"TabSheet15", "Torpa"},
+};
+constexpr int kPagineRimosseCorvela = 7;
+
+// The "?" buttons: each shows its text in a plain message box.
+struct Aiuto {
+    const char* bottone;
+    const char* pagina;
+    const char* accanto;  // the command (or fields) the button stands beside
+    const char* testo;
+};
+const char* const kTestoListinoPX = "Impostare parametro \"Directory listino PX\" nel brivouser.";
+const Aiuto kAiuti[] = {
+    {"Button1", "TabSheet1", "Import Anamag FENDOR",
+     "Import Anamag Fendor: se articolo esiste già lo aggiorno senza perdere codice3.Controllare generatore "
+     "IDANAMAGCOUNTER prima avviare."},
+    {"Button2", "TabSheet1", "*** Progmag FENDOR", "Import Progmag Fendor: Importa tutto progmag (azzerare prima)."},
+    {"Button3", "TabSheet1", "Import coll. articoli FENDOR",
+     "Import collegamento articoli Fendor: Crea articolo collegato per gli articoli carcassa. Necessario aver già "
+     "importato prima anamag."},
+    {"Button4", "TabSheet1", "Import Listone FENDOR", kTestoListinoPX},
+    {"Button5", "TabSheet1", "Import Listone", kTestoListinoPX},
+    {"Button6", "TabSheet1", "Correggi Tipo Doc. FENDOR",
+     "Aggiorna tipo documento per la linea RESI: CLIENTE -> RCLI, FORNITORE -> RFOR"},
+    {"Button7", "TabSheet1", "Crea apertura mag", "Crea apertura su giacenza iniziale e prezzo medio iniziale"},
+    {"Button8", "TabSheet1", "Import Listone PX", "Azzerare prima listino"},
+    {"Button9", "TabSheet2", "Import CodPersona MOVORD",
+     "Aggiorna i record esistenti di MOVORD integrando CODCLIENTE e CODFORNITORE dove manca"},
+    {"Button10", "TabSheet2", "Import CodPersona MOVMAG",
+     "Aggiorna i record esistenti di MOVMAG integrando CODCLIENTE e CODFORNITORE dove manca"},
+    {"Button17", "TabSheet2", "Import Listone KVD",
+     "Aprire prima form Listino da Magf per aggiungere automaticamente nuovo campo DESCRIZIONE1. Impostare "
+     "parametro \"Directory listino PX\" nel brivouser."},
+    {"Button18", "TabSheet1", "Date documenti",
+     "Le date funzionano solo per: azzera DDT, fatture fendor, DDT fendor, ordini clienti fendor, azzera ordini "
+     "clienti, azzera ordini fornitori, azzera fatture, import PDF Fatture Fendor, DDT brivona, Fatture brivona, "
+     "Ordini clienti brivona, Ordini fornitori brivona, Ordini fornitori FENDOR, Import Movord FENDOR, azzera "
+     "Movord, fatture kalvexord, ddt kalvexord, ordini clienti kalvexord, ordini fornitori kalvexord, movmag "
+     "kalvexord, azzera movmag"},
+    {"Button19", "TabSheet1", "Numeri documenti",
+     "I numeri doc. funzionano solo per: azzera DDT, azzera Fatture, Fatture fendor, DDT fendor, ordini clienti "
+     "fendor, import PDF Fatture Fendor, DDT brivona, Fatture brivona, Ordini clienti brivona, Ordini fornitori "
+     "brivona, Ordini fornitori FENDOR, fatture kalvexord, ddt kalvexord, ordini clienti kalvexord, ordini "
+     "fornitori kalvexord"},
+};
+
+// The SQL Server password of the Corvela page is a secret: it is never
+// written to TABX (company values are plain text readable by every user of
+// the company database). The operator types it in each session; saving
+// removes a clear copy that an earlier version may have left under its key.
+constexpr const char* kChiavePassword = "CORVELADBPWD";
+
+}  // namespace
+
+fb::Statement TQueryFB::prepare(const std::string& sql) const {
+    if (!bound()) throw std::logic_error("Componente SQL non collegato a un database");
+    return fb::Statement(*Transaction, sql);
+}
+
+const std::vector<TFormImport::ParametroSalvato>& TFormImport::ParametriSalvati() {
+    static const std::vector<ParametroSalvato> p = {
+        {"CORVELASERVERNAME", "EditCorvelaServerName"},
+        {"CORVELADBNAME", "EditCorvelaDBName"},
+        {"CORVELADBUSER", "EditCorvelaUser"},
+        {kChiavePassword, "EditCorvelaPassword"},
+        {"VENDRALIVA1", "EditIva1Vendral"},
+        {"VENDRALCODIVA1", "EditCodIva1Vendral"},
+        {"VENDRALIVA2", "EditIva2Vendral"},
+        {"VENDRALCODIVA2", "EditCodIva2Vendral"},
+        {"VENDRALIVA3", "EditIva3Vendral"},
+        {"VENDRALCODIVA3", "EditCodIva3Vendral"},
+        {"VENDRALLINEA1", "EditLinea1Vendral"},
+        {"VENDRALLINEA1FB", "EditLinea1FBVendral"},
+        {"VENDRALLINEA1TIPODOCFTSTD", "EditTipoDocFtStandardVendral"},
+        {"VENDRALLINEA1TIPODOCFTDETT", "EditTipoDocFtDettAutoVendral"},
+        {"VENDRALLINEA1TIPODOCNOTACR", "EditTipoDocNotaCreditoVendral"},
+        {"VENDRALLINEA1TIPODOCFTACC", "EditTipoDocFtAccVendral"},
+        {"VENDRALLINEA2", "EditLinea2Vendral"},
+        {"VENDRALLINEA2FB", "EditLinea2FBVendral"},
+        {"VENDRALLINEA2TIPODOCFTSTD", "EditTipoDocFtStandard2Vendral"},
+        {"VENDRALLINEA2TIPODOCFTDETT", "EditTipoDocFtDettAuto2Vendral"},
+        {"VENDRALLINEA2TIPODOCNOTACR", "EditTipoDocNotaCredito2Vendral"},
+        {"VENDRALLINEA2TIPODOCFTACC", "EditTipoDocFtAcc2Vendral"},
+        {"VENDRALDATIVEICOLO", "MemoDatiVeicoloDaPassareVendral"},
+        {"VENDRALLINEAFBPREVENTIVI", "EditLineaFBPreventivi"},
+        {"VENDRALTIPODOCFBPREVENTIVI", "EditTipoDocFBPreventivi"},
+        {"VENDRALLINEAFBRICEVUTE", "EditLineaFBRicevute"},
+        {"VENDRALTIPODOCFBRICEVUTE", "EditTipoDocFBRicevute"},
+        {"VENDRALLINEAFBRICIVA", "EditLineaFBRicIva"},
+        {"VENDRALTIPODOCFBRICIVA", "EditTipoDocFBRicIva"},
+        // The Torpa invoice line and type, under keys that speak of quotes.
+        {"TORPALINEAFBPREVENTIVI", "EditLineaFBFattureTorpa"},
+        {"TORPATIPODOCFBPREVENTIVI", "EditTipoDocFBFattureTorpa"},
+    };
+    return p;
+}
 
 TFormImport::TFormImport(const std::string& modoApertura, TDataModuleListiniF& moduloListini)
     : TToolWindow(moduloListini.Sessione().ui(), "Import BDE"),
       ModuloListini(moduloListini),
       Sessione(moduloListini.Sessione()),
-      ModoApertura(modoApertura) {
+      ModoApertura(modoApertura),
+      IBTransactionFBStat(IBDatabaseFBStat) {
     width = 1071;
     height = 757;
     closeButton = "ButtonClose";
+    const Credentials credenziali = defaultCredentials();
+    IBDatabaseFBStat.setCredentials(credenziali.user, credenziali.password);
     creaControlli();
+    registraComandi();
     MagazzinoCorrente = Sessione.CaricaParametro("MagazzinoCorrente");
     if (MagazzinoCorrente.empty()) MagazzinoCorrente = "1";
     Inizializzazione();
@@ -21,14 +142,183 @@ TFormImport::~TFormImport() = default;
 void TFormImport::creaControlli() {
     auto& c = controls();
     c.addPageControl("PageControl1");
+    for (const auto& p : kPagine) c.addPage(p.nome, p.titolo, "PageControl1");
+
+    // Pagina 1: the shared range and option fields.
+    c.addDateEdit("EditDataInizioDoc", "Data inizio doc. (opzionale):", "TabSheet1");
+    c.addDateEdit("EditDataFineDoc", "Data fine doc. (opzionale):", "TabSheet1");
+    c.addEdit("EditNumInizioDoc", "Num. inizio doc. (opzionale):", "TabSheet1");
+    c.addEdit("EditNumFineDoc", "Num. fine doc. (opzionale):", "TabSheet1");
+    c.addDateEdit("EditDataListini", "Data decorrenza listini", "TabSheet1");
+    c.addEdit("EditIDClienti", "Importa clienti a partire dal codice", "TabSheet1");
+    c.addEdit("EditIDForn", "Importa fornitori a partire dal codice", "TabSheet1");
+    c.addCheckBox("CheckClientiInfo12Zona", "Riversa INFO12 su ZONA", "TabSheet1");
+    c.addCheckBox("CheckClientiClass1Segnalazione", "Riversa CLASSIFICAZIONE1 in TESTOSEGNALAZIONE", "TabSheet1");
+    c.addDateEdit("EditDataApe", "Data apertura", "TabSheet1");
+
+    // Pagina 2.
+    c.addDateEdit("EditDataInizio", "Data inizio:", "TabSheet2");
+    c.addDateEdit("EditDataFine", "Data fine:", "TabSheet2");
+    c.addLabel("LabelCodPersona", "(solo per import CodPersona MOVORD, MOVMAG)", "TabSheet2");
+    c.addEdit("EditIDPercorsoBase", "ID percorso base:", "TabSheet2", "5");
+    c.addGroup("GroupConsolidaAperture", "Consolida aperture", "TabSheet2");
+    c.addEdit("EditMagazzino", "Magazzino:", "GroupConsolidaAperture", "1");
+    c.addEdit("EditIDApertura", "ID apertura:", "GroupConsolidaAperture", "99");
+    c.addDateEdit("EditDataApertura", "Data apertura:", "GroupConsolidaAperture");
+    c.addDateEdit("EditDataChiusura", "Data chiusura riferimento:", "GroupConsolidaAperture");
+    c.addGroup("GroupStatFtFendor", "STATFT fendor ", "TabSheet2");
+
+    // Pagina 3.
+    c.addGroup("GroupImportKit", "Import per kit", "TabSheet4");
+
+    // Corvela: the connection fields (saved settings).
+    c.addGroup("GroupParametriConnessione", "Parametri connessione ", "TabSheet8");
+    c.addEdit("EditCorvelaServerName", "Server name", "GroupParametriConnessione");
+    c.addEdit("EditCorvelaDBName", "DB name", "GroupParametriConnessione");
+    c.addEdit("EditCorvelaUser", "User", "GroupParametriConnessione");
+    c.addEdit("EditCorvelaPassword", "Password", "GroupParametriConnessione").hint =
+        "Non viene salvata: va inserita a ogni apertura";
+
+    // Altro.
+    c.addSpinEdit("SpinNRiempCarCorrente", "N° riempimento caratteri corrente:", "TabSheet9", 4, 10, 4);
+    c.addSpinEdit("SpinNRiempCarNuovo", "N° riempimento caratteri nuovo:", "TabSheet9", 4, 10, 4);
+
+    // Vendral: the saved settings.
+    const char* const vendral[][2] = {
+        {"EditIva1Vendral", "IVA1"},
+        {"EditCodIva1Vendral", "CODIVA1"},
+        {"EditIva2Vendral", "IVA2"},
+        {"EditCodIva2Vendral", "CODIVA2"},
+        {"EditIva3Vendral", "IVA3"},
+        {"EditCodIva3Vendral", "CODIVA3"},
+        {"EditLinea1Vendral", "Linea 1 Vendral"},
+        {"EditLinea1FBVendral", "Linea 1 BrivonaFB"},
+        {"EditTipoDocFtStandardVendral", "TIPODOC_FTSTANDARD"},
+        {"EditTipoDocFtDettAutoVendral", "TIPODOC_FTDETTAUTO"},
+        {"EditTipoDocNotaCreditoVendral", "TIPODOC_NOTACRED"},
+        {"EditTipoDocFtAccVendral", "TIPODOC_FTACC"},
+        {"EditLinea2Vendral", "Linea 2 Vendral"},
+        {"EditLinea2FBVendral", "Linea 2 BrivonaFB"},
+        {"EditTipoDocFtStandard2Vendral", "TIPODOC_FTSTANDARD"},
+        {"EditTipoDocFtDettAuto2Vendral", "TIPODOC_FTDETTAUTO"},
+        {"EditTipoDocNotaCredito2Vendral", "TIPODOC_NOTACRED"},
+        {"EditTipoDocFtAcc2Vendral", "TIPODOC_FTACC"},
+        {"EditLineaFBPreventivi", "Linea FB preventivi"},
+        {"EditTipoDocFBPreventivi", "Tipo doc FB preventivi"},
+        {"EditLineaFBRicevute", "Linea FB ricevute"},
+        {"EditTipoDocFBRicevute", "Tipo doc FB ricevute"},
+        {"EditLineaFBRicIva", "Linea FB ric-iva"},
+        {"EditTipoDocFBRicIva", "Tipo doc FB ric-iva"},
+    };
+    for (const auto& v : vendral) c.addEdit(v[0], v[1], "TabSheet14");
+    c.addMemo("MemoDatiVeicoloDaPassareVendral", "Dati veicolo da passare", "TabSheet14");
+
+    // Torpa.
+    c.addGroup("GroupPercorsiRiferimento", "Percorsi di riferimento", "TabSheet15");
+    c.addEdit("EditTorpaDirectoryLavoroTorpa", "Directory di lavoro Torpa", "GroupPercorsiRiferimento").readOnly = true;
+    c.addEdit("EditTorpaArchivio", "Archivio", "GroupPercorsiRiferimento").readOnly = true;
+    c.addEdit("EditTorpaArchivioVastrel", "Archivio Vastrel", "GroupPercorsiRiferimento").readOnly = true;
+    c.addEdit("EditLineaFBFattureTorpa", "Linea FB fatture", "TabSheet15");
+    c.addEdit("EditTipoDocFBFattureTorpa", "Tipo doc FB fatture", "TabSheet15");
+
+    // Help buttons.
+    for (const auto& a : kAiuti) {
+        const std::string testo = a.testo;
+        c.addButton(a.bottone, "?", a.pagina, [this, testo] { ui().information(testo); }).hint = a.accanto;
+    }
+
     c.addProgressBar("ProgressDati", "", "");
-    c.addMemo("MemoLog", "", "");
+    c.addMemo("MemoLog", "", "", true);
     c.addButton("ButtonClose", "Chiudi", "", [this] { ButtonCloseClick(); });
+}
+
+void TFormImport::registraComandi() {
+    importbde::registerCodeTableCommands(*this);
+    importbde::registerMasterDataCommands(*this);
+    importbde::registerDocumentCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {
     setCaption("Import anamag BDE - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
     ApertaDaIngresso = false;
+
+    QueryFB1.bind(Sessione.IBDatabase1, Sessione.IBTransaction1);
+    IBSQL1.bind(Sessione.IBDatabase1, Sessione.IBTransaction1);
+    QueryFB2.bind(Sessione.IBDatabase1, Sessione.IBTransaction1);
+    QueryFB4.bind(Sessione.IBDatabase4, Sessione.IBTransaction4);
+    QueryListino.bind(Sessione.IBDatabase2, Sessione.IBTransaction2);
+    QueryListinoFendor.bind(Sessione.IBDatabase3, Sessione.IBTransaction3);
+    QueryFBStat.bind(IBDatabaseFBStat, IBTransactionFBStat);
+
+    try {
+        QueryLinee.close();
+        QueryLinee.open(importbde::legacyFolder(Sessione, "INITAB\\LINEE"), "SELECT * FROM LINEE.DB");
+    } catch (const std::exception&) {
+        QueryLinee.close();
+        TToolWindow::logAppend("MemoLog", "La tabella LINEE non è stata trovata");
+    }
+
+    controls().setText("EditDataListini", dateToText(Date::today()));
+
+    if (ModoApertura == "Corvela") {
+        for (int i = 0; i < kPagineRimosseCorvela; ++i) {
+            const auto pagine = controls().pages("PageControl1");
+            if (pagine.empty()) break;
+            controls().remove(pagine.front());
+        }
+    }
+
+    CaricaParametri();
+
+    int caratteri = 4;
+    try {
+        if (auto n = textToInt(Sessione.ValoreTabX("CaratteriRiempimentoClienti", false))) caratteri = int(*n);
+    } catch (const std::exception&) {
+        caratteri = 4;
+    }
+    controls().setNumber("SpinNRiempCarCorrente", caratteri);
+    controls().setNumber("SpinNRiempCarNuovo", caratteri);
+
+    controls().setText("EditTorpaDirectoryLavoroTorpa", Sessione.GetV("Directory di lavoro Torpa"));
+    controls().setText("EditTorpaArchivio", Sessione.GetV("Archivio"));
+    controls().setText("EditTorpaArchivioVastrel", Sessione.GetV("Archivio Vastrel"));
+}
+
+void TFormImport::CaricaParametri() {
+    for (const auto& p : ParametriSalvati()) {
+        if (std::string(p.chiave) == kChiavePassword) continue;
+        std::string valore;
+        try {
+            valore = Sessione.ValoreTabX(p.chiave, false);
+        } catch (const std::exception&) {
+            valore.clear();
+        }
+        controls().setText(p.controllo, valore);
+    }
+}
+
+void TFormImport::SalvaParametri() {
+    for (const auto& p : ParametriSalvati()) {
+        try {
+            if (std::string(p.chiave) == kChiavePassword) {
+                if (!Sessione.ValoreTabX(p.chiave, false).empty()) Sessione.SettaValoreTabX(p.chiave, "", false);
+                continue;
+            }
+            Sessione.SettaValoreTabX(p.chiave, controls().text(p.controllo), false);
+        } catch (const std::exception&) {
+            // A value that cannot be written is not worth stopping the close.
+        }
+    }
+}
+
+bool TFormImport::ConnettiFBStat() {
+    IBDatabaseFBStat.disconnect();
+    const std::string archivio = Sessione.GetV("ArchivioStat");
+    const auto sep = archivio.find_last_of("\\/:");
+    const std::string cartella = sep == std::string::npos ? std::string{} : archivio.substr(0, sep + 1);
+    const std::string file = sep == std::string::npos ? archivio : archivio.substr(sep + 1);
+    const Credentials credenziali = defaultCredentials();
+    return ApriDatabase(IBDatabaseFBStat, cartella, file, credenziali.user, credenziali.password, ui());
 }
 
 void TFormImport::FormShow() {
@@ -37,6 +327,6 @@ void TFormImport::FormShow() {
     if (!pages.empty()) controls().setActivePage(pages.front());
 }
 
-void TFormImport::FormClose() {}
+void TFormImport::FormClose() { SalvaParametri(); }
 
 }  // namespace brivona

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/format.h"
 #include "common/ui.h"
@@ -106,7 +107,7 @@ public:
     bool finish(const std::string& message = "Importazione completata");
 
 private:
-    DecimalSeparatorScope separator_;
+    std::optional<DecimalSeparatorScope> separator_;
 };
 
 class StopAtFirstErrorImport : public Run {
@@ -120,5 +121,45 @@ public:
     bool execute(const std::string& sql, const fb::Params& params);
     bool finish(const std::string& message = "Importazione completata");
 };
+
+// All-or-nothing transfer of a code table. The constructor asks "Avviare
+// l'elaborazione?"; on Yes the progress dialog opens with "Sincronizzazione
+// dati" and the step text. The reset and the copy run in one transaction:
+// the first failing statement logs "Errore interno esecuzione script SQL:",
+// the statement and an empty line, rolls the run back (retaining) and shows
+// "Elaborazione fallita". "Annulla" stops the copy after the record in hand
+// and the run is rolled back at once. The dialog is closed on every path.
+class Transfer : public Run {
+public:
+    Transfer(RunHost& host, const std::string& step);
+    ~Transfer() override;
+
+    // False when the confirmation was answered No: nothing else happens.
+    bool started() const { return started_; }
+
+    // Executes with bound values; on failure runs the failure path above and
+    // returns false (the caller stops).
+    bool execute(const std::string& sql, const fb::Params& params);
+    // Once per record: lets pending events through and reads the dialog's
+    // cancel flag (true once "Annulla" was pressed).
+    bool cancelRequested();
+    // Dialog bar = round(done / total * 100).
+    void dialogProgress(long long done, long long total);
+    // Ends without success: rollback of the run, dialog closed, `line` (when
+    // not empty) logged. Used for cancel and for a legacy table that cannot be
+    // read.
+    void stop(const std::string& line = {});
+    // Commit retaining; on success the dialog is closed and "Elaborazione
+    // completata" is shown; a failed commit is reported as a failure.
+    bool finish();
+
+private:
+    void closeDialog();
+    bool started_ = false;
+    bool dialogOpen_ = false;
+};
+
+// The lines of a statement as a log shows it: its text with `params` rendered in.
+std::vector<std::string> statementLines(fb::Statement* statement, const std::string& sql, const fb::Params& params);
 
 }  // namespace brivona::importbde

@@ -1,0 +1,145 @@
+#include "ImportBDE/helpers.h"
+
+#include "common/format.h"
+#include "common/text.h"
+#include "legacy/legacy.h"
+#include "session/tabx.h"
+
+namespace brivona::importbde {
+
+namespace {
+
+// Splits on the first blank: (date part, time part), both trimmed.
+std::pair<std::string, std::string> splitDateTime(const std::string& data) {
+    const std::string s = trim(data);
+    const auto blank = s.find(' ');
+    if (blank == std::string::npos) return {s, {}};
+    return {s.substr(0, blank), trim(s.substr(blank + 1))};
+}
+
+void checkColumn(std::string_view column) {
+    if (!fb::isIdentifier(std::string(column)))
+        throw std::logic_error("nome di colonna non valido: " + std::string(column));
+}
+
+Date parseTypedDate(const std::string& text) {
+    auto d = textToDate(trim(text));
+    if (!d || !d->valid()) throw InvalidInput(invalidDateMessage(text));
+    return *d;
+}
+
+// "AND c>=x", "AND c<=x" or both, from already safe operands.
+template <class Operand>
+std::string rangeText(std::string_view column, const std::string& from, const std::string& to, Operand operand) {
+    checkColumn(column);
+    std::string out;
+    const std::string col(column);
+    if (!trim(from).empty()) out += "AND " + col + ">=" + operand(from);
+    if (!trim(to).empty()) out += std::string(out.empty() ? "" : " ") + "AND " + col + "<=" + operand(to);
+    return out;
+}
+
+}  // namespace
+
+std::string ReturnSQLDate(const std::string& data) {
+    auto [date, time] = splitDateTime(data);
+    TStrArray parts = Explode("/", date);
+    if (parts.size() < 3) return {};
+    std::string year = parts[2];
+    if (year.size() == 2) year = "20" + year;
+    return trimRight(year + "-" + parts[1] + "-" + parts[0] + " " + time);
+}
+
+std::string ReturnSQLDateYYYYMMDD(const std::string& data) {
+    auto [date, time] = splitDateTime(data);
+    (void)time;
+    TStrArray parts = Explode("-", date);
+    if (parts.size() < 3) return {};
+    return parts[0] + "-" + parts[1] + "-" + parts[2];
+}
+
+int Explode(TStrArray& out, const std::string& separator, const std::string& text) {
+    out.clear();
+    if (separator.empty()) {
+        out.push_back(text);
+        return 1;
+    }
+    std::string rest = text + separator;
+    while (!rest.empty()) {
+        const auto p = rest.find(separator);
+        out.push_back(rest.substr(0, p));
+        rest.erase(0, p + separator.size());
+    }
+    return static_cast<int>(out.size());
+}
+
+TStrArray Explode(const std::string& separator, const std::string& text) {
+    TStrArray out;
+    Explode(out, separator, text);
+    return out;
+}
+
+std::string GetNomeFile(const std::string& path) {
+    TStrArray parts = Explode("\\", path);
+    return parts.empty() ? std::string{} : parts.back();
+}
+
+std::string SostituisciApici(const std::string& text) { return apostrophesToAcute(text); }
+
+std::string TogliZeriIniziali(const std::string& code) {
+    const auto p = code.find_first_not_of('0');
+    return p == std::string::npos ? std::string{} : code.substr(p);
+}
+
+std::string NormalizzaDataTesto(const std::string& data) {
+    std::string s = data;
+    for (char& c : s)
+        if (c == '.' || c == '-') c = '/';
+    if (s.size() >= 6 && s[2] == '/' && s[5] == '/') return s;
+    return {};
+}
+
+std::string legacyFolder(const TTabXForm& session, std::string_view folder) {
+    return session.GetV("DirectoryDiLavoro") + std::string(folder);
+}
+
+std::string lavoroFolder(const TTabXForm& session, std::string_view folder) {
+    return session.GetV("LavoroDir") + std::string(folder) + "\\";
+}
+
+std::string codeTableFolder(const TTabXForm& session, std::string_view table) {
+    return lavoroFolder(session, "INITAB\\" + std::string(table));
+}
+
+std::string invalidDateMessage(const std::string& text) {
+    return "La data \"" + trim(text) + "\" non è valida";
+}
+
+SqlFilter companyDateRange(std::string_view column, const std::string& from, const std::string& to) {
+    SqlFilter f;
+    f.text = rangeText(column, from, to, [&](const std::string& v) {
+        parseTypedDate(v);
+        f.params.push_back(ReturnSQLDate(v));
+        return std::string("?");
+    });
+    return f;
+}
+
+SqlFilter companyTextRange(std::string_view column, const std::string& from, const std::string& to) {
+    SqlFilter f;
+    f.text = rangeText(column, from, to, [&](const std::string& v) {
+        f.params.push_back(trim(v));
+        return std::string("?");
+    });
+    return f;
+}
+
+std::string legacyDateRange(std::string_view column, const std::string& from, const std::string& to) {
+    return rangeText(column, from, to, [](const std::string& v) { return legacy::sqlDate(parseTypedDate(v)); });
+}
+
+std::string legacyTextRange(std::string_view column, const std::string& from, const std::string& to) {
+    return rangeText(column, from, to, [](const std::string& v) { return legacy::quoteSqlText(trim(v)); });
+}
+
+}  // namespace brivona::importbde

@@ -1,0 +1,86 @@
+// Shared helpers of the import workspace: dates, lists, quoting, the places of
+// the legacy tables and the range filters of the command pages.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "firebird/firebird.h"
+
+namespace brivona {
+class TTabXForm;
+}
+
+namespace brivona::importbde {
+
+// The dynamic array of texts that Explode fills.
+using TStrArray = std::vector<std::string>;
+
+// "dd/mm/yyyy[ time]" -> "yyyy-mm-dd[ time]"; a two-character year gets "20"
+// in front; empty when the date part does not split into three parts.
+std::string ReturnSQLDate(const std::string& data);
+// "yyyy-mm-dd[ time]" -> "yyyy-mm-dd" (the time is dropped); empty when the
+// date part does not split into three parts.
+std::string ReturnSQLDateYYYYMMDD(const std::string& data);
+// Splits `text` on `separator` (one or more characters). Empty elements are
+// kept; an empty text gives one empty element. Returns the number of elements.
+int Explode(TStrArray& out, const std::string& separator, const std::string& text);
+TStrArray Explode(const std::string& separator, const std::string& text);
+// The last element of the "\"-separated path (the whole text without "\").
+std::string GetNomeFile(const std::string& path);
+// Every apostrophe replaced by the acute accent "´" (free text in SQL).
+std::string SostituisciApici(const std::string& text);
+// The code from its first character that is not '0'; "" for zeros only.
+std::string TogliZeriIniziali(const std::string& code);
+// "05.03.2007" / "05-03-2007" -> "05/03/2007"; "" when the result does not
+// have "/" as third and sixth character.
+std::string NormalizzaDataTesto(const std::string& data);
+
+// --- Places of the legacy tables -------------------------------------------
+
+// "DirectoryDiLavoro" + folder ("ANAMAG", "ANAMAG\DISTLAV", ...).
+std::string legacyFolder(const TTabXForm& session, std::string_view folder);
+// "LavoroDir" + folder + "\" (code tables: "INITAB\PAGAMENT", "FORNRA").
+std::string lavoroFolder(const TTabXForm& session, std::string_view folder);
+// "LavoroDir" + "INITAB\" + table + "\".
+std::string codeTableFolder(const TTabXForm& session, std::string_view table);
+
+// --- Range filters ----------------------------------------------------------
+//
+// A pair of optional fields (from, to): both empty, no condition; one filled,
+// ">=" or "<="; both filled, both. Column names come from the commands' own
+// fixed lists (checked: a plain identifier). Typed values never enter SQL
+// text: on the company database they are bound, in legacy local SQL they are
+// re-formatted or quoted by our own code after validation.
+
+// A bad typed value (a date that is not a date); the text is the message to show.
+class InvalidInput : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Condition text with "?" placeholders and the values bound to them, in order.
+struct SqlFilter {
+    std::string text;  // "" or "AND DATA>=? AND DATA<=?"
+    fb::Params params;
+    bool empty() const { return text.empty(); }
+};
+
+// Company database, date columns: dd/mm/yyyy fields, bound as ReturnSQLDate.
+// Throws InvalidInput when a filled field is not a valid date.
+SqlFilter companyDateRange(std::string_view column, const std::string& from, const std::string& to);
+// Company database, text columns (document numbers compared as texts).
+SqlFilter companyTextRange(std::string_view column, const std::string& from, const std::string& to);
+
+// Legacy local SQL, date columns: each filled field parsed as a date and
+// written month first ('mm/dd/yyyy'). Throws InvalidInput on a bad date.
+std::string legacyDateRange(std::string_view column, const std::string& from, const std::string& to);
+// Legacy local SQL, text columns: the values quoted by the engine's helper.
+std::string legacyTextRange(std::string_view column, const std::string& from, const std::string& to);
+
+// The Italian message of a typed date that is not a date.
+std::string invalidDateMessage(const std::string& text);
+
+}  // namespace brivona::importbde

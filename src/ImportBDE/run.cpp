@@ -1,0 +1,232 @@
+#include "ImportBDE/run.h"
+
+#include <cmath>
+
+#include "common/text.h"
+#include "legacy/legacy.h"
+#include "session/tabx.h"
+
+namespace brivona::importbde {
+
+namespace {
+
+int percentOf(long long done, long long total) {
+    if (total <= 0) return 0;
+    return static_cast<int>(std::lround(static_cast<double>(done) / static_cast<double>(total) * 100.0));
+}
+
+void logLines(RunHost& host, const std::string& firstPrefix, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        host.logAppend(firstPrefix);
+        return;
+    }
+    host.logAppend(firstPrefix + lines.front());
+    for (size_t i = 1; i < lines.size(); ++i) host.logAppend(lines[i]);
+}
+
+}  // namespace
+
+std::vector<std::string> statementLines(fb::Statement* statement, const std::string& sql, const fb::Params& params) {
+    std::string text = sql;
+    if (statement) {
+        try {
+            text = statement->rendered(params);
+        } catch (const std::exception&) {
+            text = sql;
+        }
+    }
+    std::vector<std::string> lines = split(text, '\n');
+    for (auto& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// --- StatementCache ----------------------------------------------------------
+
+fb::Statement& StatementCache::prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return *it->second;
+    auto st = std::make_unique<fb::Statement>(tr_, sql);
+    fb::Statement& ref = *st;
+    cache_.emplace(sql, std::move(st));
+    return ref;
+}
+
+// --- Run ------------------------------------------------------------------------
+
+Run::Run(RunHost& host) : host_(host), statements_(host.session().IBTransaction1) {}
+
+Run::~Run() { abandon(); }
+
+TTabXForm& Run::session() { return host_.session(); }
+
+fb::Transaction& Run::transaction() { return host_.session().IBTransaction1; }
+
+bool Run::openLegacy(legacy::Table& table, const std::string& folderPath, const std::string& file,
+                     const std::string& name) {
+    try {
+        table.close();
+        table.open(folderPath, file);
+        return true;
+    } catch (const legacy::Error&) {
+        table.close();
+        host_.logAppend("La tabella " + name + " non è stata trovata");
+        return false;
+    }
+}
+
+void Run::progress(long long done, long long total) { host_.setProgress(percentOf(done, total)); }
+
+void Run::abandon() {
+    if (finished_) return;
+    finished_ = true;
+    try {
+        fb::Transaction& tr = transaction();
+        if (tr.active()) tr.rollbackRetaining();
+    } catch (const std::exception&) {
+        // The connection is gone: nothing of the run can be committed either.
+    }
+}
+
+bool Run::commit(bool retaining) {
+    fb::Transaction& tr = transaction();
+    try {
+        if (tr.active()) {
+            if (retaining)
+                tr.commitRetaining();
+            else
+                tr.commit();
+        }
+        markFinished();
+        return true;
+    } catch (const fb::Error& e) {
+        abandon();
+        host_.logAppend("Errore nella conferma dei dati: " + e.text());
+        host_.ui().error("Elaborazione fallita");
+        return false;
+    }
+}
+
+// --- TolerantImport ---------------------------------------------------------------
+
+TolerantImport::TolerantImport(RunHost& host) : Run(host) {
+    host.logClear();
+    host.setProgress(0);
+    separator_.emplace('.');
+}
+
+TolerantImport::~TolerantImport() = default;
+
+bool TolerantImport::execute(const std::string& sql, const fb::Params& params) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+        st->execute(params);
+        return true;
+    } catch (const fb::Error&) {
+        logLines(host_, "Errore interno: ", statementLines(st, sql, params));
+        return false;
+    }
+}
+
+bool TolerantImport::finish(const std::string& message) {
+    const bool ok = commit(false);
+    separator_.reset();
+    if (ok) host_.ui().information(message);
+    return ok;
+}
+
+// --- StopAtFirstErrorImport ---------------------------------------------------------
+
+StopAtFirstErrorImport::StopAtFirstErrorImport(RunHost& host) : Run(host) {
+    host.logClear();
+    host.setProgress(0);
+}
+
+bool StopAtFirstErrorImport::execute(const std::string& sql, const fb::Params& params) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+        st->execute(params);
+        return true;
+    } catch (const fb::Error&) {
+        host_.logAppend("Errore interno:");
+        for (const auto& l : statementLines(st, sql, params)) host_.logAppend(l);
+        abandon();
+        host_.setProgress(0);
+        host_.ui().error("Elaborazione fallita");
+        return false;
+    }
+}
+
+bool StopAtFirstErrorImport::finish(const std::string& message) {
+    if (!commit(false)) return false;
+    host_.ui().information(message);
+    return true;
+}
+
+// --- Transfer -------------------------------------------------------------------------
+
+Transfer::Transfer(RunHost& host, const std::string& step) : Run(host) {
+    started_ = host.ui().confirm("Avviare l'elaborazione?");
+    if (!started_) {
+        markFinished();
+        return;
+    }
+    host.ui().infoOpen();
+    dialogOpen_ = true;
+    host.ui().infoLabels("Sincronizzazione dati", step);
+}
+
+Transfer::~Transfer() {
+    abandon();
+    closeDialog();
+}
+
+void Transfer::closeDialog() {
+    if (!dialogOpen_) return;
+    dialogOpen_ = false;
+    host_.ui().infoClose();
+}
+
+bool Transfer::execute(const std::string& sql, const fb::Params& params) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+        st->execute(params);
+        return true;
+    } catch (const fb::Error&) {
+        host_.logAppend("Errore interno esecuzione script SQL:");
+        for (const auto& l : statementLines(st, sql, params)) host_.logAppend(l);
+        host_.logAppend("");
+        abandon();
+        closeDialog();
+        host_.ui().error("Elaborazione fallita");
+        return false;
+    }
+}
+
+bool Transfer::cancelRequested() {
+    host_.ui().processEvents();
+    return host_.ui().infoCancelled();
+}
+
+void Transfer::dialogProgress(long long done, long long total) {
+    if (dialogOpen_) host_.ui().infoProgress(percentOf(done, total));
+}
+
+void Transfer::stop(const std::string& line) {
+    abandon();
+    closeDialog();
+    if (!line.empty()) host_.logAppend(line);
+}
+
+bool Transfer::finish() {
+    closeDialog();
+    if (!commit(true)) return false;
+    host_.ui().information("Elaborazione completata");
+    return true;
+}
+
+}  // namespace brivona::importbde
