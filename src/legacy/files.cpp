@@ -429,9 +429,9 @@ void writeOneIndex(const TableDef& def, const IndexDef& index, SecondaryEntries&
     }
     spec.numRecords = w.records();
     spec.fileBlocks = w.blocks();
+    w.finish(buildHeader(spec));
     std::vector<std::string> firsts = w.firsts();
     std::vector<int> counts = w.counts();
-    w.finish(buildHeader(spec));
     std::vector<FieldDesc> keys(xf.begin(), xf.end() - 1);
     layoutFields(keys);
     (void)indexFieldCount;
@@ -502,9 +502,9 @@ void writeTable(const TableDef& def, const std::function<bool(std::string& recor
         }
         spec.numRecords = w.records();
         spec.fileBlocks = w.blocks();
+        w.finish(buildHeader(spec));
         std::vector<std::string> firsts = w.firsts();
         std::vector<int> counts = w.counts();
-        w.finish(buildHeader(spec));
         renames.emplace_back(def.path + ".tmp~", def.path);
         const std::string base = baseWithoutExtension(def.path);
         const std::string ext = def.path.size() > base.size() + 1 ? def.path.substr(base.size() + 1) : "DB";
