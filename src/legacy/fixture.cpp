@@ -187,7 +187,9 @@ std::string unescape(const std::string& s, std::size_t line) {
                 i += 2;
                 break;
             }
-            default: throw Error("Riga " + std::to_string(line) + ": sequenza \\" + s[i] + " sconosciuta");
+            default:  // any other backslash is kept (folder names such as MOVORD\DDT)
+                out += '\\';
+                out += s[i];
         }
     }
     return out;

@@ -650,7 +650,7 @@ struct TableImpl {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) throw Error("Impossibile scrivere la tabella " + display + ": " + std::strerror(errno));
         const ssize_t w = ::pwrite(fd, bytes.data(), bytes.size(), off_t(at));
-        const bool ok = w == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+        const bool ok = w == ssize_t(bytes.size());
         ::close(fd);
         if (!ok) throw Error("Errore di scrittura della tabella " + display);
     }
