@@ -1,0 +1,422 @@
+// The document family on real Paradox tables and a real embedded company
+// database: which headers a run takes and in which order, how rows find their
+// header, the party pair, a document that goes in whole or not at all, the
+// Salvon details, and the resets with their filters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ImportBDE/documenti.h"
+#include "common/scripted_ui.h"
+#include "common/text.h"
+#include "legacy/fixture.h"
+#include "session/tabx.h"
+#include "support/fbtest.h"
+
+using namespace brivona;
+using namespace brivona::importbde;
+using legacy::FieldType;
+using legacy::FixtureField;
+using legacy::FixtureTable;
+namespace doc = brivona::importbde::documenti;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A legacy table of `count` fields: the named ones with their types, the
+// others "P<n>" Alpha 20; the first `keys` fields form the primary key.
+FixtureTable tabella(const std::string& file, int count, int keys,
+                     const std::map<int, std::pair<std::string, FieldType>>& named) {
+    FixtureTable t;
+    t.file = file;
+    for (int i = 0; i < count; ++i) {
+        FixtureField f;
+        auto it = named.find(i);
+        f.name = it != named.end() ? it->second.first : "P" + std::to_string(i);
+        f.type = it != named.end() ? it->second.second : FieldType::Alpha;
+        f.size = f.type == FieldType::Alpha ? 20 : 0;
+        f.key = i < keys;
+        t.fields.push_back(f);
+    }
+    return t;
+}
+
+// A record of `count` empty values with some positions set.
+std::vector<std::string> record(int count, const std::map<int, std::string>& values) {
+    std::vector<std::string> r(count);
+    for (const auto& [p, v] : values) r[p] = v;
+    return r;
+}
+
+// Delivery notes in the base layout: date, number, key; party code at 3,
+// RagSocDest at 4, a date at 11, a number column (PESO) at 16, the legacy
+// document type at 26, NUMEROFATTURA at 48 (the tests put the key there).
+constexpr int kCampiDDT = 49;
+FixtureTable testateDDT(const std::string& file) {
+    FixtureTable t = tabella(file, kCampiDDT, 3,
+                             {{0, {"DataDocumento", FieldType::Date}},
+                              {1, {"NDocumento", FieldType::Long}},
+                              {2, {"Codice", FieldType::Long}},
+                              {11, {"DataInizioTrasp", FieldType::Date}},
+                              {47, {"DataFattura", FieldType::Date}}});
+    t.indexes.push_back({"NDocumento", {"NDocumento"}});
+    return t;
+}
+std::vector<std::string> testata(const std::string& data, int numero, int codice,
+                                 std::map<int, std::string> altri = {}) {
+    altri[0] = data;
+    altri[1] = std::to_string(numero);
+    altri[2] = std::to_string(codice);
+    altri[48] = std::to_string(codice);
+    return record(kCampiDDT, altri);
+}
+
+// Rows of delivery notes: header key, row number, article, ..., CODIVA at 15.
+constexpr int kCampiRigheDDT = 16;
+FixtureTable righeDDT(const std::string& file) {
+    return tabella(file, kCampiRigheDDT, 2,
+                   {{0, {"CodiceDocumento", FieldType::Long}},
+                    {1, {"NRiga", FieldType::Short}},
+                    {10, {"PrezzoUnitario", FieldType::Number}}});
+}
+std::vector<std::string> riga(int codice, int nriga, const std::string& articolo,
+                              std::map<int, std::string> altri = {}) {
+    altri[0] = std::to_string(codice);
+    altri[1] = std::to_string(nriga);
+    altri[2] = articolo;
+    return record(kCampiRigheDDT, altri);
+}
+
+struct Serie {
+    std::string nome, tipo, path, pathRighe, nomeRighe;
+};
+
+// A session of user 1 on a host folder with its company database and a
+// legacy archive; the test is the window the runs report to.
+class Documenti : public ::testing::Test, public RunHost {
+protected:
+    test::TestHost host;
+    ScriptedUi ui_;
+    std::unique_ptr<TTabXForm> sessione;
+    std::string lavoro;
+
+    void SetUp() override {
+        lavoro = host.dir() + "legacy/";
+        std::filesystem::create_directories(lavoro);
+        sessione = std::make_unique<TTabXForm>(ui_);
+        sessione->SetUserPerNum(1);
+        sessione->Inserisci("SFT", "Archivio", "", sessione->CaricaParametro("Archivio"), "", "", "", "", "1");
+        sessione->Inserisci("SFT", "DirectoryDiLavoro", "", lavoro, "", "", "", "", "1");
+        sessione->ConnettiDatabase1("Archivio");
+        ASSERT_TRUE(sessione->IBDatabase1.connected());
+    }
+
+    // RunHost
+    TTabXForm& session() override { return *sessione; }
+    Ui& ui() override { return ui_; }
+    void logAppend(const std::string& line) override { ui_.logAppend("MemoLog", line); }
+    void logClear() override { ui_.logClear("MemoLog"); }
+    void setProgress(int percent) override { ui_.progress("ProgressDati", percent); }
+
+    void scrivi(const std::string& cartella, const FixtureTable& t) {
+        std::filesystem::create_directories(lavoro + cartella);
+        legacy::writeFixtureTable(lavoro + cartella, t);
+    }
+    void linee(const std::vector<Serie>& serie) {
+        FixtureTable t = tabella("LINEE.DB", 5, 1,
+                                 {{0, {"Nome", FieldType::Alpha}},
+                                  {1, {"Tipo", FieldType::Alpha}},
+                                  {2, {"Path", FieldType::Alpha}},
+                                  {3, {"PathRighe", FieldType::Alpha}},
+                                  {4, {"NomeRighe", FieldType::Alpha}}});
+        for (auto& f : t.fields) f.size = 40;
+        for (const auto& s : serie) t.rows.push_back({s.nome, s.tipo, s.path, s.pathRighe, s.nomeRighe});
+        scrivi("INITAB/LINEE", t);
+    }
+    // One DDT series "BOLLE" with the given headers and rows.
+    void bolle(const Rows& testate, const Rows& righe) {
+        linee({{"BOLLE", "DDT", "BOLLE\\", "BOLLE\\RIGHE\\", "RBOLLE"}});
+        FixtureTable t = testateDDT("BOLLE.DB");
+        t.rows = testate;
+        scrivi("BOLLE", t);
+        FixtureTable r = righeDDT("RBOLLE.DB");
+        r.rows = righe;
+        scrivi("BOLLE/RIGHE", r);
+    }
+
+    void importa(const std::string& pulsante, const doc::Filtri& f = {}) {
+        const doc::Membro* m = doc::membro(pulsante);
+        ASSERT_NE(m, nullptr) << pulsante;
+        ui_.clearRecords();
+        doc::importa(*this, *m, f);
+    }
+    Rows query(const std::string& sql) { return test::queryRows(host.companyDb(), sql); }
+    std::string uno(const std::string& sql) { return test::querySql(host.companyDb(), sql); }
+    std::vector<std::string> log() const { return ui_.log(); }
+    bool logContiene(const std::string& riga) const {
+        for (const auto& l : ui_.log())
+            if (l == riga) return true;
+        return false;
+    }
+};
+
+// --- The member table ----------------------------------------------------------
+
+TEST(MembriDocumenti, EveryStatementHasOneValuePerColumn) {
+    ASSERT_EQ(doc::membri().size(), 17u);
+    for (const auto& m : doc::membri()) {
+        for (const doc::Istruzione* ist : {&m.righe, &m.testata}) {
+            EXPECT_EQ(ist->colonne().size(), ist->valori.size()) << m.pulsante << "\n" << ist->sql();
+            EXPECT_EQ(ist->valori.front().fonte, doc::Fonte::Identificativo) << m.pulsante;
+        }
+        EXPECT_TRUE(startsWith(m.righe.righe.front(), std::string("INSERT INTO ") + doc::destinazione(m.tipo).righe +
+                                                          " ("))
+            << m.pulsante;
+        EXPECT_TRUE(startsWith(m.testata.righe.front(),
+                               std::string("INSERT INTO ") + doc::destinazione(m.tipo).testata + " ("))
+            << m.pulsante;
+    }
+}
+
+// --- Range selection -------------------------------------------------------------
+
+TEST_F(Documenti, RangeSelectionChoosesTheHeadersAndTheirOrder) {
+    // key: date, number
+    //  1: 10/01/2020  5     5: 01/03/2021  3
+    //  2: 10/01/2020  7     6: 01/01/1919  2   (before the open start)
+    //  3: 15/02/2020  1     7: 01/01/2999  4   (after today, the open end)
+    //  4: 15/02/2020  9
+    bolle({testata("10/01/2020", 5, 1), testata("10/01/2020", 7, 2), testata("15/02/2020", 1, 3),
+           testata("15/02/2020", 9, 4), testata("01/03/2021", 3, 5), testata("01/01/1919", 2, 6),
+           testata("01/01/2999", 4, 7)},
+          {});
+    struct Caso {
+        doc::Filtri filtri;
+        std::string chiavi;  // NUMEROFATTURA in identifier order
+    };
+    const std::vector<Caso> casi = {
+        {{"", "", "", ""}, "3 6 5 7 1 2 4"},  // index NDocumento
+        {{"", "", "3", ""}, "5 7 1 2 4"},
+        {{"", "", "", "5"}, "3 6 5 7 1"},
+        {{"", "", "3", "7"}, "5 7 1 2"},
+        {{"15/02/2020", "", "", ""}, "3 4 5"},  // up to today
+        {{"10/01/2020", "", "6", ""}, "2 3 4 5"},
+        {{"10/01/2020", "", "", "5"}, "1 2 3 4 5"},
+        {{"", "15/02/2020", "", ""}, "1 2 3 4"},  // from 01/01/1920
+        {{"", "15/02/2020", "", "5"}, "1 2 3"},
+        {{"", "15/02/2020", "6", ""}, "1 2 3 4"},
+        {{"10/01/2020", "15/02/2020", "", ""}, "1 2 3 4"},
+        {{"10/01/2020", "15/02/2020", "6", ""}, "2 3 4"},
+        {{"10/01/2020", "15/02/2020", "", "5"}, "1 2 3"},
+        {{"10/01/2020", "15/02/2020", "6", "5"}, "2 3"},
+    };
+    for (const auto& c : casi) {
+        test::execSql(host.companyDb(), "DELETE FROM DDT");
+        importa("ButtonImportDDT", c.filtri);
+        std::vector<std::string> chiavi;
+        for (const auto& r : query("SELECT NUMEROFATTURA FROM DDT ORDER BY ID")) chiavi.push_back(r[0]);
+        EXPECT_EQ(join(chiavi, " "), c.chiavi)
+            << c.filtri.dataInizio << "|" << c.filtri.dataFine << "|" << c.filtri.numInizio << "|" << c.filtri.numFine;
+        EXPECT_TRUE(ui_.shown("Importazione completata"));
+    }
+}
+
+TEST_F(Documenti, ABadTypedDateStopsTheImportBeforeAnything) {
+    bolle({testata("10/01/2020", 5, 1)}, {});
+    importa("ButtonImportDDT", {"32/13/2020", "", "", ""});
+    EXPECT_TRUE(ui_.errorShown());
+    EXPECT_EQ(uno("SELECT COUNT(*) FROM DDT"), "0");
+    EXPECT_EQ(uno("SELECT GEN_ID(IDDDTCOUNTER, 0) FROM RDB$DATABASE"), "0");
+}
+
+// --- Rows, values, party pair -------------------------------------------------------
+
+TEST_F(Documenti, RowsGoToTheirOwnHeaderAndValuesTakeTheirForms) {
+    bolle({testata("10/01/2020", 1, 10, {{3, "F001"}, {26, "FORNITORE"}, {4, "l'articolo"}, {11, "12/01/2020"}}),
+           testata("11/01/2020", 2, 20, {{3, "C001"}, {26, "fornitore"}}),
+           testata("12/01/2020", 3, 30, {{26, "CLIENTE"}})},
+          {riga(10, 1, "A1", {{5, "vite d'acciaio"}, {10, "12,5"}, {15, "22"}}), riga(10, 2, "A2"),
+           riga(20, 1, "B1"), riga(99, 1, "ORFANA")});
+    importa("ButtonImportDDT");
+    EXPECT_TRUE(ui_.shown("Importazione completata"));
+    EXPECT_EQ(log(), std::vector<std::string>{});
+
+    const Rows testate = query(
+        "SELECT NUMEROFATTURA, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE, CODICEFORNITORE, RAGSOCDEST, "
+        "DATAINIZIOTRASP, TIPODOCUMENTO FROM DDT ORDER BY ID");
+    const Rows attese = {
+        {"10", "BOLLE", "1", "10/01/2020", "<null>", "F001", "l\xC2\xB4" "articolo", "12/01/2020", "FORNITORE"},
+        {"20", "BOLLE", "2", "11/01/2020", "C001", "<null>", "<null>", "<null>", "fornitore"},
+        {"30", "BOLLE", "3", "12/01/2020", "", "<null>", "<null>", "<null>", "CLIENTE"},
+    };
+    EXPECT_EQ(testate, attese);
+
+    const Rows righe = query(
+        "SELECT D.NUMEROFATTURA, R.NRIGA, R.CODICEARTICOLO, R.DESCRIZIONE, R.PREZZOUNITARIO, R.CODIVA "
+        "FROM RIGHEDDT R JOIN DDT D ON D.ID = R.CODICEDOCUMENTO ORDER BY D.ID, R.NRIGA");
+    const Rows righeAttese = {
+        {"10", "1", "A1", "vite d\xC2\xB4" "acciaio", "12,5", "22"},
+        {"10", "2", "A2", "<null>", "<null>", "<null>"},
+        {"20", "1", "B1", "<null>", "<null>", "<null>"},
+    };
+    EXPECT_EQ(righe, righeAttese);
+    EXPECT_EQ(uno("SELECT COUNT(*) FROM RIGHEDDT"), "3");
+}
+
+// A document goes in whole or not at all: a header the database refuses
+// leaves no rows behind, a refused row keeps its header out; the others go on.
+TEST_F(Documenti, AFailingStatementLeavesNothingOfItsDocument) {
+    bolle({testata("10/01/2020", 1, 10), testata("11/01/2020", 2, 20, {{16, "pesante"}}),  // PESO not a number
+           testata("12/01/2020", 3, 30), testata("13/01/2020", 4, 40)},
+          {riga(10, 1, "A1"), riga(20, 1, "B1"), riga(20, 2, "B2"), riga(30, 1, "C1", {{8, "tanti"}}),
+           riga(30, 2, "C2"), riga(40, 1, "D1")});
+    importa("ButtonImportDDT");
+    EXPECT_TRUE(ui_.shown("Importazione completata"));
+    EXPECT_EQ(query("SELECT NUMEROFATTURA, ID FROM DDT ORDER BY ID"), (Rows{{"10", "1"}, {"40", "4"}}));
+    EXPECT_EQ(query("SELECT CODICEARTICOLO FROM RIGHEDDT ORDER BY CODICEARTICOLO"), (Rows{{"A1"}, {"D1"}}));
+
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_TRUE(startsWith(l.front(), "Errore interno: INSERT INTO DDT (ID, LINEA,")) << l.front();
+    EXPECT_TRUE(logContiene("'pesante',"));
+    EXPECT_TRUE(logContiene("'tanti',")) << join(l, "\n");
+    EXPECT_TRUE(logContiene("Documento 3 della serie BOLLE non importato: righe con errori"));
+}
+
+// --- Failures of the legacy side ----------------------------------------------------------
+
+TEST_F(Documenti, AHeaderTableThatCannotBeOpenedEndsTheRunAndRollsItBack) {
+    linee({{"BOLLE", "DDT", "BOLLE\\", "BOLLE\\RIGHE\\", "RBOLLE"},
+           {"ZMANCA", "DDT", "ZMANCA\\", "ZMANCA\\", "RZMANCA"}});
+    FixtureTable t = testateDDT("BOLLE.DB");
+    t.rows = {testata("10/01/2020", 1, 10)};
+    scrivi("BOLLE", t);
+    FixtureTable r = righeDDT("RBOLLE.DB");
+    r.rows = {riga(10, 1, "A1")};
+    scrivi("BOLLE/RIGHE", r);
+
+    importa("ButtonImportDDT");
+    EXPECT_TRUE(logContiene("La tabella ZMANCA non è stata trovata")) << join(log(), "\n");
+    EXPECT_TRUE(ui_.errorShown());
+    EXPECT_FALSE(ui_.shown("Importazione completata"));
+    // Nothing of the run is left pending: a later commit on the connection
+    // brings nothing in.
+    sessione->IBTransaction1.commitRetaining();
+    EXPECT_EQ(uno("SELECT COUNT(*) FROM DDT"), "0");
+    EXPECT_EQ(uno("SELECT COUNT(*) FROM RIGHEDDT"), "0");
+}
+
+// --- Salvon ------------------------------------------------------------------------
+
+TEST_F(Documenti, SalvonSkipsRowsWithoutNumberAndWritesItsSeriesCode) {
+    linee({{"FATTURE", "FT", "FT\\", "FT\\", "RFATTURE"}, {"FT2", "FT", "FT2\\", "FT2\\", "RFT2"}});
+    FixtureTable t = tabella("FATTURE.DB", 78, 3,
+                             {{0, {"DataDocumento", FieldType::Date}},
+                              {1, {"NDocumento", FieldType::Long}},
+                              {2, {"Codice", FieldType::Long}}});
+    t.rows = {record(78, {{0, "10/01/2020"}, {1, "7"}, {2, "1"}, {3, "FATTURA"}, {4, "C001"}})};
+    scrivi("FT", t);
+    FixtureTable r = tabella("RFATTURE.DB", 9, 2,
+                             {{0, {"Riferimento", FieldType::Long}}, {1, {"NRiga", FieldType::Short}}});
+    r.rows = {record(9, {{0, "1"}, {2, "SENZA"}}), record(9, {{0, "1"}, {1, "1"}, {2, "A1"}, {8, "22"}})};
+    scrivi("FT", r);
+
+    importa("ButtonFattureSalvon");
+    EXPECT_TRUE(ui_.shown("Importazione completata"));
+    EXPECT_EQ(log(), std::vector<std::string>{"NRiga NULL per il documento 1"});
+    EXPECT_EQ(query("SELECT LINEA, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE FROM FATTURE"),
+              (Rows{{"FT01", "7", "FATTURA", "C001"}}));
+    EXPECT_EQ(query("SELECT NRIGA, CODICEARTICOLO, CODIVA FROM RIGHE"), (Rows{{"1", "A1", "22"}}));
+}
+
+// --- Resets -------------------------------------------------------------------------------
+
+class Azzeramenti : public Documenti {
+protected:
+    void SetUp() override {
+        Documenti::SetUp();
+        documenti();
+    }
+    // Three documents of every kind, two rows each (and nothing else).
+    void documenti() {
+        const std::vector<std::pair<std::string, std::string>> docs = {
+            {"2020-01-10", "1"}, {"2020-02-15", "2"}, {"2020-03-20", "3"}};
+        for (auto tipo : {doc::Tipo::DDT, doc::Tipo::FT, doc::Tipo::ORDC, doc::Tipo::ORDF}) {
+            const auto& d = doc::destinazione(tipo);
+            test::execSql(host.companyDb(), std::string("DELETE FROM ") + d.righe);
+            test::execSql(host.companyDb(), std::string("DELETE FROM ") + d.testata);
+            int id = 0;
+            for (const auto& [data, numero] : docs) {
+                ++id;
+                test::execSql(host.companyDb(),
+                              std::string("INSERT INTO ") + d.testata + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
+                              {std::to_string(id), data, numero});
+                for (int n = 1; n <= 2; ++n)
+                    test::execSql(host.companyDb(),
+                                  std::string("INSERT INTO ") + d.righe + " (" + d.riferimento + ", NRIGA) VALUES (?, ?)",
+                                  {std::to_string(id), std::to_string(n)});
+            }
+        }
+    }
+    // Identifiers left in the header table, and the headers their rows name.
+    std::string rimasti(doc::Tipo tipo) {
+        const auto& d = doc::destinazione(tipo);
+        std::vector<std::string> out;
+        for (const auto& r : query(std::string("SELECT ID FROM ") + d.testata + " ORDER BY ID")) out.push_back(r[0]);
+        std::vector<std::string> righe;
+        for (const auto& r : query(std::string("SELECT DISTINCT ") + d.riferimento + " FROM " + d.righe + " ORDER BY 1"))
+            righe.push_back(r[0]);
+        return join(out, " ") + " / " + join(righe, " ");
+    }
+};
+
+TEST_F(Azzeramenti, EachResetHonoursItsFilters) {
+    struct Caso {
+        doc::Tipo tipo;
+        doc::Filtri filtri;
+        std::string rimasti;
+    };
+    const std::vector<Caso> casi = {
+        {doc::Tipo::DDT, {"01/02/2020", "29/02/2020", "", ""}, "1 3 / 1 3"},
+        {doc::Tipo::DDT, {"15/02/2020", "", "", ""}, "1 / 1"},
+        {doc::Tipo::DDT, {"", "", "", "1"}, "2 3 / 2 3"},
+        {doc::Tipo::DDT, {"", "", "2", "3"}, "1 / 1"},
+        {doc::Tipo::FT, {"", "15/02/2020", "2", ""}, "1 3 / 1 3"},
+        {doc::Tipo::FT, {"", "", "", ""}, " / "},
+        // Orders ignore the numbers: with only numbers every order goes.
+        {doc::Tipo::ORDC, {"", "", "2", "2"}, " / "},
+        {doc::Tipo::ORDF, {"", "", "1", ""}, " / "},
+        {doc::Tipo::ORDC, {"10/01/2020", "10/01/2020", "3", "3"}, "2 3 / 2 3"},
+    };
+    for (const auto& c : casi) {
+        documenti();
+        ui_.clearRecords();
+        doc::azzera(*this, c.tipo, c.filtri);
+        EXPECT_TRUE(ui_.shown("Azzeramento completato"));
+        EXPECT_EQ(rimasti(c.tipo), c.rimasti)
+            << doc::destinazione(c.tipo).testata << " " << c.filtri.dataInizio << "|" << c.filtri.dataFine << "|"
+            << c.filtri.numInizio << "|" << c.filtri.numFine;
+    }
+}
+
+TEST_F(Azzeramenti, ABadDateDeletesNothing) {
+    doc::azzera(*this, doc::Tipo::DDT, {"01/02/2020", "31/02/2020", "", ""});
+    EXPECT_TRUE(ui_.shown("La data \"31/02/2020\" non è valida"));
+    EXPECT_FALSE(ui_.shown("Azzeramento completato"));
+    EXPECT_EQ(rimasti(doc::Tipo::DDT), "1 2 3 / 1 2 3");
+}
+
+TEST(AzzeramentiIstruzioni, ValuesAreBoundNotPasted) {
+    const auto ist = doc::istruzioniAzzeramento(doc::Tipo::DDT, {"01/02/2020", "", "1'0", "20"});
+    ASSERT_EQ(ist.size(), 2u);
+    EXPECT_EQ(ist[0].sql,
+              "DELETE FROM RIGHEDDT WHERE 1=1\n"
+              "AND CODICEDOCUMENTO IN (SELECT ID FROM DDT WHERE DATADOCUMENTO>=?)\n"
+              "AND CODICEDOCUMENTO IN (SELECT ID FROM DDT WHERE NDOCUMENTO>=? AND NDOCUMENTO<=?)");
+    EXPECT_EQ(ist[1].sql,
+              "DELETE FROM DDT WHERE 1=1\nAND DATADOCUMENTO>=?\nAND (NDOCUMENTO>=? AND NDOCUMENTO<=?)");
+    EXPECT_EQ(ist[1].params, (fb::Params{"2020-02-01", "1'0", "20"}));
+}
+
+}  // namespace
