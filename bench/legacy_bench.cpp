@@ -1,0 +1,226 @@
+// Legacy table read: our engine (every field as text, and native values)
+// against a plain read of the file's bytes and pxlib's record loop.
+//   legacy_bench [RECORDS] [FOLDER]     (default 100000, a temporary folder)
+// Each phase runs in its own process so its peak memory (ru_maxrss) is its own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "common/format.h"
+#include "legacy/files.h"
+#include "legacy/legacy.h"
+#include "legacy/values.h"
+
+using namespace brivona;
+using namespace brivona::legacy;
+
+namespace {
+
+constexpr int kFields = 60;
+
+px::TableDef tableDef(const std::string& path) {
+    px::TableDef d;
+    d.path = path;
+    d.keyFields = 1;
+    d.codePage = 1252;
+    d.fields.push_back(px::makeField("Codice", FieldType::Alpha, 12));
+    for (int i = 1; i < kFields; ++i) {
+        const std::string n = "F" + std::to_string(i);
+        switch (i % 6) {
+            case 0: d.fields.push_back(px::makeField(n, FieldType::Alpha, 10 + i % 20)); break;
+            case 1: d.fields.push_back(px::makeField(n, FieldType::Long, 0)); break;
+            case 2: d.fields.push_back(px::makeField(n, FieldType::Number, 0)); break;
+            case 3: d.fields.push_back(px::makeField(n, FieldType::Date, 0)); break;
+            case 4: d.fields.push_back(px::makeField(n, FieldType::Short, 0)); break;
+            default: d.fields.push_back(px::makeField(n, i % 12 == 5 ? FieldType::Logical : FieldType::Alpha,
+                                                      i % 12 == 5 ? 0 : 8)); break;
+        }
+    }
+    px::layoutFields(d.fields);
+    return d;
+}
+
+void generate(const std::string& path, int n) {
+    px::TableDef d = tableDef(path);
+    const int size = px::layoutFields(d.fields);
+    int i = 0;
+    std::string rec(std::size_t(size), '\0');
+    px::writeTable(d, [&](std::string& out) {
+        if (i >= n) return false;
+        auto* p = reinterpret_cast<unsigned char*>(rec.data());
+        std::memset(p, 0, rec.size());
+        char code[16];
+        std::snprintf(code, sizeof code, "K%08d", i);
+        encodeField(d.fields[0], p, std::string(code), 1252);
+        for (int f = 1; f < kFields; ++f) {
+            const auto& fd = d.fields[std::size_t(f)];
+            switch (fd.info.type) {
+                case FieldType::Alpha: encodeField(fd, p, std::string("Testo ") + std::to_string(i % 977 + f), 1252); break;
+                case FieldType::Long: encodeField(fd, p, std::int64_t(i * 31 + f), 1252); break;
+                case FieldType::Number: encodeField(fd, p, (i % 1000) * 0.25 + f, 1252); break;
+                case FieldType::Date: encodeField(fd, p, Date{2000 + i % 20, 1 + f % 12, 1 + i % 28}, 1252); break;
+                case FieldType::Short: encodeField(fd, p, std::int64_t(i % 30000), 1252); break;
+                case FieldType::Logical: encodeField(fd, p, i % 2 == 0, 1252); break;
+                default: break;
+            }
+        }
+        out = rec;
+        ++i;
+        return true;
+    }, std::uint32_t(n));
+}
+
+long maxRssKb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Runs `body` in a child process; returns seconds, peak memory in KB.
+std::pair<double, long> phase(const std::function<long long()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return {0, 0};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const auto t0 = std::chrono::steady_clock::now();
+        const long long check = body();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double out[3] = {s, double(maxRssKb()), double(check)};
+        if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double in[3] = {0, 0, 0};
+    if (read(fds[0], in, sizeof in) != ssize_t(sizeof in)) std::fprintf(stderr, "phase failed\n");
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {in[0], long(in[1])};
+}
+
+long long oursText(const std::string& dir) {
+    Table t;
+    t.open(dir, "BENCH.DB");
+    long long total = 0;
+    const int n = t.fieldCount();
+    for (t.first(); !t.eof(); t.next())
+        for (int i = 0; i < n; ++i) total += static_cast<long long>(t.text(i).size());
+    return total;
+}
+
+long long oursNative(const std::string& dir) {
+    Table t;
+    t.open(dir, "BENCH.DB");
+    long long total = 0;
+    const int n = t.fieldCount();
+    for (t.first(); !t.eof(); t.next())
+        for (int i = 0; i < n; ++i) total += static_cast<long long>(t.value(i).index());
+    return total;
+}
+
+long long plainRead(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    static char buf[1 << 16];
+    long long total = 0;
+    for (std::size_t r; (r = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        for (std::size_t i = 0; i < r; i += 64) total += buf[i];
+    std::fclose(f);
+    return total;
+}
+
+long long pxlibLoop(const std::string& path) {
+    PX_boot();
+    pxdoc_t* doc = PX_new();
+    if (PX_open_file(doc, path.c_str()) != 0) return -1;
+    const int n = PX_get_num_records(doc);
+    const int nf = PX_get_num_fields(doc);
+    std::vector<char> rec(std::size_t(PX_get_recordsize(doc)));
+    long long total = 0;
+    for (int r = 0; r < n; ++r) {
+        if (!PX_get_record(doc, r, rec.data())) break;
+        int off = 0;
+        for (int f = 0; f < nf; ++f) {
+            pxfield_t* fd = PX_get_field(doc, f);
+            char* p = rec.data() + off;
+            switch (fd->px_ftype) {
+                case pxfAlpha: {
+                    char* s = nullptr;
+                    if (PX_get_data_alpha(doc, p, fd->px_flen, &s) > 0 && s) {
+                        total += static_cast<long long>(std::strlen(s));
+                        doc->free(doc, s);
+                    }
+                    break;
+                }
+                case pxfLong:
+                case pxfDate: {
+                    long v = 0;
+                    if (PX_get_data_long(doc, p, fd->px_flen, &v) > 0) total += v & 1;
+                    break;
+                }
+                case pxfNumber: {
+                    double v = 0;
+                    if (PX_get_data_double(doc, p, fd->px_flen, &v) > 0) total += static_cast<long long>(v) & 1;
+                    break;
+                }
+                case pxfShort: {
+                    short v = 0;
+                    if (PX_get_data_short(doc, p, fd->px_flen, &v) > 0) total += v & 1;
+                    break;
+                }
+                case pxfLogical: {
+                    char v = 0;
+                    if (PX_get_data_byte(doc, p, fd->px_flen, &v) > 0) total += v;
+                    break;
+                }
+                default: break;
+            }
+            off += fd->px_flen;
+        }
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::string dir = argc > 2 ? argv[2] : "";
+    const bool temp = dir.empty();
+    if (temp) dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/BENCH.DB";
+    phase([&] { generate(path, n); return 0LL; });
+    applyLibraryFormatSettings();
+    const auto size = std::filesystem::file_size(path);
+    std::printf("legacy table read: %d records x %d fields, %.1f MB\n", n, kFields, double(size) / 1e6);
+    const auto plain = phase([&] { return plainRead(path); });
+    const auto text = phase([&] { return oursText(dir); });
+    const auto native = phase([&] { return oursNative(dir); });
+    const auto px = phase([&] { return pxlibLoop(path); });
+    auto line = [&](const char* what, std::pair<double, long> r) {
+        std::printf("  %-34s %8.3f s  %6.2fx pxlib  %7.1fx plain  peak %6ld KB\n", what, r.first,
+                    r.first / px.first, r.first / plain.first, r.second);
+    };
+    line("(b) plain read of the bytes", plain);
+    line("(a) engine, every field as text", text);
+    line("(a') engine, native values", native);
+    line("(c) pxlib record loop + decoding", px);
+    if (temp) std::filesystem::remove_all(dir);
+    return 0;
+}
