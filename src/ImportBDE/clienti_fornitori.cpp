@@ -163,11 +163,11 @@ std::string testoInsertFornitori() {
 }
 
 void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni) {
-    // The customer import keeps the library's decimal separator: its numbers
-    // get "." value by value.
+    // The customer import keeps the library's decimal separator (its numbers
+    // get "." value by value); the run restores the one it found at its end.
     const char separatore = formatSettings().decimalSeparator;
     TolerantImport run(host);
-    DecimalSeparatorScope separatoreInvariato(separatore);
+    formatSettings().decimalSeparator = separatore;
 
     std::optional<long long> iniziale;
     if (!codiceIniziale(host, opzioni.codiceIniziale, iniziale)) return;
