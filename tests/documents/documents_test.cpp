@@ -151,8 +151,30 @@ protected:
         ui_.clearRecords();
         doc::importa(*this, *m, f);
     }
-    Rows query(const std::string& sql) { return test::queryRows(host.companyDb(), sql); }
-    std::string uno(const std::string& sql) { return test::querySql(host.companyDb(), sql); }
+    // Reads on the session's connection in a transaction of their own (no
+    // attachment per read), each column as text, NULL as "<null>".
+    Rows query(const std::string& sql) {
+        fb::Transaction tr(sessione->IBDatabase1, {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+        fb::Statement st(tr, sql);
+        st.execute();
+        Rows out;
+        while (st.next()) {
+            out.emplace_back();
+            for (int i = 0; i < st.columnCount(); ++i) out.back().push_back(st.isNull(i) ? "<null>" : st.asString(i));
+        }
+        st.close();
+        tr.commit();
+        return out;
+    }
+    std::string uno(const std::string& sql) {
+        const Rows r = query(sql);
+        return r.empty() || r[0].empty() ? std::string() : r[0][0];
+    }
+    void esegui(const std::string& sql) {
+        fb::Transaction tr(sessione->IBDatabase1);
+        fb::Statement(tr, sql).execute();
+        tr.commit();
+    }
     std::vector<std::string> log() const { return ui_.log(); }
     bool logContiene(const std::string& riga) const {
         for (const auto& l : ui_.log())
@@ -212,7 +234,7 @@ TEST_F(Documenti, RangeSelectionChoosesTheHeadersAndTheirOrder) {
         {{"10/01/2020", "15/02/2020", "6", "5"}, "2 3"},
     };
     for (const auto& c : casi) {
-        test::execSql(host.companyDb(), "DELETE FROM DDT");
+        esegui("DELETE FROM DDT");
         importa("ButtonImportDDT", c.filtri);
         std::vector<std::string> chiavi;
         for (const auto& r : query("SELECT NUMEROFATTURA FROM DDT ORDER BY ID")) chiavi.push_back(r[0]);
@@ -338,26 +360,28 @@ protected:
         Documenti::SetUp();
         documenti();
     }
-    // Three documents of every kind, two rows each (and nothing else).
+    // Three documents of every kind, two rows each (and nothing else),
+    // written and committed on the session's own transaction.
     void documenti() {
+        fb::Transaction& tr = sessione->IBTransaction1;
+        auto esegui = [&](const std::string& sql, const fb::Params& p = {}) { fb::Statement(tr, sql).execute(p); };
         const std::vector<std::pair<std::string, std::string>> docs = {
             {"2020-01-10", "1"}, {"2020-02-15", "2"}, {"2020-03-20", "3"}};
         for (auto tipo : {doc::Tipo::DDT, doc::Tipo::FT, doc::Tipo::ORDC, doc::Tipo::ORDF}) {
             const auto& d = doc::destinazione(tipo);
-            test::execSql(host.companyDb(), std::string("DELETE FROM ") + d.righe);
-            test::execSql(host.companyDb(), std::string("DELETE FROM ") + d.testata);
+            esegui(std::string("DELETE FROM ") + d.righe);
+            esegui(std::string("DELETE FROM ") + d.testata);
             int id = 0;
             for (const auto& [data, numero] : docs) {
                 ++id;
-                test::execSql(host.companyDb(),
-                              std::string("INSERT INTO ") + d.testata + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
-                              {std::to_string(id), data, numero});
+                esegui(std::string("INSERT INTO ") + d.testata + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
+                       {std::to_string(id), data, numero});
                 for (int n = 1; n <= 2; ++n)
-                    test::execSql(host.companyDb(),
-                                  std::string("INSERT INTO ") + d.righe + " (" + d.riferimento + ", NRIGA) VALUES (?, ?)",
-                                  {std::to_string(id), std::to_string(n)});
+                    esegui(std::string("INSERT INTO ") + d.righe + " (" + d.riferimento + ", NRIGA) VALUES (?, ?)",
+                           {std::to_string(id), std::to_string(n)});
             }
         }
+        tr.commit();
     }
     // Identifiers left in the header table, and the headers their rows name.
     std::string rimasti(doc::Tipo tipo) {
