@@ -35,7 +35,7 @@ done
 find "$HOST/.desc" -name '*.txt' | sort | while read -r desc; do
   rel=${desc#"$HOST/.desc/"}
   mkdir -p "$HOST/legacy/$(dirname "$rel")"
-  (cd "$HOST/legacy/$(dirname "$rel")" && "$TOOLS" make-paradox "$desc" >/dev/null)
+  "$TOOLS" make-paradox "$desc" --out "$HOST/legacy/$(dirname "$rel")" >/dev/null
 done
 echo "tabelle: $(find "$HOST/legacy" -iname '*.db' | wc -l)"
 
