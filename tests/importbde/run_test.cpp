@@ -1,0 +1,91 @@
+// The run conventions of the import workspace on the window and a real
+// company database: what is committed, what is rolled back, what is shown.
+#include <gtest/gtest.h>
+
+#include "ImportBDE/run.h"
+#include "common/format.h"
+#include "importbde/support.h"
+
+using namespace brivona;
+using namespace brivona::importbde;
+using namespace brivona::test;
+
+namespace {
+
+const std::string kInsert = "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)\nVALUES(?,?)";
+
+class Runs : public Workspace {
+protected:
+    Rows aspetto() { return rows("SELECT CODICE, DESCRIZIONE FROM ASPETTO ORDER BY CODICE"); }
+};
+
+TEST_F(Runs, TolerantImportLogsTheBadRecordAndCommitsTheOthers) {
+    exec("INSERT INTO ASPETTO(CODICE,DESCRIZIONE) VALUES('B','Busta')");
+    TFormImport& f = form();
+    ui.clearRecords();
+    {
+        TolerantImport run(f);
+        EXPECT_EQ(formatSettings().decimalSeparator, '.');
+        EXPECT_TRUE(run.execute(kInsert, {"A", "Scatola"}));
+        EXPECT_FALSE(run.execute(kInsert, {"B", "dell'Orto"}));  // duplicate code
+        EXPECT_TRUE(run.execute(kInsert, {"C", std::nullopt}));
+        EXPECT_TRUE(run.finish());
+    }
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+    EXPECT_EQ(ui.log(), (std::vector<std::string>{"Errore interno: INSERT INTO ASPETTO(CODICE,DESCRIZIONE)",
+                                                  "VALUES('B','dell''Orto')"}));
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(aspetto(), (Rows{{"A", "Scatola"}, {"B", "Busta"}, {"C", NUL}}));
+}
+
+// A commit that fails (here: a unique index built at commit over duplicate
+// descriptions) is a failed run: reported, rolled back, no completion message.
+TEST_F(Runs, CommitFailureIsReportedAndRolledBack) {
+    exec("INSERT INTO ASPETTO(CODICE,DESCRIZIONE) VALUES('X','Doppia')");
+    exec("INSERT INTO ASPETTO(CODICE,DESCRIZIONE) VALUES('Y','Doppia')");
+    TFormImport& f = form();
+    ui.clearRecords();
+    {
+        TolerantImport run(f);
+        EXPECT_TRUE(run.execute(kInsert, {"A", "Scatola"}));
+        EXPECT_TRUE(run.execute("CREATE UNIQUE INDEX IX_ASPETTO_DESCR ON ASPETTO(DESCRIZIONE)", {}));
+        EXPECT_FALSE(run.finish());
+    }
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+    EXPECT_TRUE(ui.shown("Elaborazione fallita"));
+    EXPECT_FALSE(ui.shown("Importazione completata"));
+    close();
+    EXPECT_EQ(aspetto(), (Rows{{"X", "Doppia"}, {"Y", "Doppia"}}));
+}
+
+TEST_F(Runs, StopAtFirstErrorRollsBackAtOnce) {
+    exec("INSERT INTO ASPETTO(CODICE,DESCRIZIONE) VALUES('B','Busta')");
+    TFormImport& f = form();
+    ui.clearRecords();
+    {
+        StopAtFirstErrorImport run(f);
+        EXPECT_TRUE(run.execute(kInsert, {"A", "Scatola"}));
+        EXPECT_FALSE(run.execute(kInsert, {"B", "Doppione"}));
+    }
+    EXPECT_EQ(ui.log(), (std::vector<std::string>{"Errore interno:", "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)",
+                                                  "VALUES('B','Doppione')"}));
+    EXPECT_TRUE(ui.shown("Elaborazione fallita"));
+    EXPECT_EQ(ui.progressValues().back(), 0);
+    // Closing the window (which commits what is pending) keeps nothing of the run.
+    close();
+    EXPECT_EQ(aspetto(), (Rows{{"B", "Busta"}}));
+}
+
+TEST_F(Runs, RunLeftWithoutFinishIsRolledBack) {
+    TFormImport& f = form();
+    {
+        TolerantImport run(f);
+        EXPECT_TRUE(run.execute(kInsert, {"A", "Scatola"}));
+        // An exception or an early return: the run goes out of scope unfinished.
+    }
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+    close();
+    EXPECT_TRUE(aspetto().empty());
+}
+
+}  // namespace
