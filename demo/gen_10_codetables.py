@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Code tables of the demo archive (INITAB\\<TABLE>, FORNRA and a small
-FORNITO for its look-up) in the layout of the product's earlier edition: a
+"""Code tables of the demo archive (INITAB\\<TABLE> and the suppliers'
+withholding data FORNRA) in the layout of the product's earlier edition: a
 few hundred rows in all, Italian data with accents and apostrophes.
 
-The series catalogue INITAB\\LINEE is written by the documents generator.
+The series catalogue INITAB\\LINEE is written by the documents generator,
+the suppliers FORNITO (whose Info8 FORNRA looks up, codes F0001...) by the
+master data generator.
 
 Writes make-paradox description files under argv[1]/<FOLDER>/<FILE>.txt.
 Python 3 standard library only; the output is the same on every run."""
@@ -295,14 +297,10 @@ def main():
                ("Sollecito", "Dai nostri controlli risultano ancora insolute le seguenti fatture."),
                ("Chiusura", "Restando a disposizione per ogni chiarimento, porgiamo distinti saluti.")], 1)])
 
-    # Suppliers' withholding data and the supplier table it looks Info8 up in.
-    causali = ["A - Lavoro autonomo", "M - Prestazione occasionale", "Q - Agente monomandatario",
-               "R - Agente plurimandatario", "W - Contratto d'appalto"]
-    fornito, fornra = [], []
+    # Suppliers' withholding data.
+    fornra = []
     for i in range(1, 41):
-        cognome, nome = rnd.choice(COGNOMI), rnd.choice(NOMI)
         citta, prov, cap = rnd.choice(CITTA)
-        fornito.append(("F%04d" % i, "%s %s" % (cognome, nome), rnd.choice(causali) if i % 4 else ""))
         if i % 2:
             ncitta, nprov, _ = rnd.choice(CITTA)
             nato = datetime.date(1950 + rnd.randint(0, 45), rnd.randint(1, 12), rnd.randint(1, 28))
@@ -312,7 +310,6 @@ def main():
     fornra += [("F0901", day(datetime.date(1968, 2, 29)), "M", "Forlì", "FC", "Via dell'Artigianato 4",
                 "47122", "Forlì", "FC", "20"),
                ("F0902", "", "F", "", "", "", "", "", "", "")]
-    write("FORNITO", "FORNITO", [("Codice", "A10"), ("RagioneSociale", "A60"), ("Info8", "A40")], 1, fornito)
     write("FORNRA", "FORNRA", [("Codice", "A10"), ("DataDiNascita", "D"), ("Sesso", "A1"),
                                ("CittaDiNascita", "A30"), ("ProvinciaDiNascita", "A2"),
                                ("IndirizzoDomFisc", "A40"), ("CapDomFisc", "A5"), ("CittaDomFisc", "A30"),

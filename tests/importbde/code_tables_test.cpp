@@ -247,6 +247,7 @@ TEST_F(CodeTables, EveryMemberOnTheDemoArchive) {
                                             {{"BOLLE", "DDT", "", "", "", "", "", "", "", "", "", ""},
                                              {"FT", "FT", "", "", "", "", "", "", "", "", "", ""}}));
     records["INITAB/LINEE"] = 2;
+    writeLegacy("FORNITO", legacyTable("FORNITO.DB", {"Codice A10 key", "Info8 A40"}, {{"F0001", "A - Autonomo"}}));
 
     const std::vector<std::tuple<std::string, std::string, std::string>> members = {
         {"ButtonImpAgenti", "INITAB/AGENTI", "AGENTI"},     {"ButtonImpAspetto", "INITAB/ASPETTO", "ASPETTO"},
