@@ -66,6 +66,8 @@ Colonna& colonna(Colonne& c, std::string_view nome) {
     return *std::find_if(c.begin(), c.end(), [&](const Colonna& x) { return x.nome == nome; });
 }
 
+}  // namespace
+
 const Colonne& colonneAnamag(ProfiloAnamag profilo) {
     static const Colonne mirtel = [] {
         Colonne c = colonneAnamagBase();
@@ -112,6 +114,8 @@ const Colonne& colonneProgmag() {
     };
     return c;
 }
+
+namespace {
 
 bool legge(Forma f) { return f != Forma::Fissa && f != Forma::Dato; }
 

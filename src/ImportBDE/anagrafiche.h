@@ -39,9 +39,6 @@ void AzzeraAnamag(RunHost& host);
 // PresidioSanitario, matched by code and extension.
 void AggiornaClassificazione5(RunHost& host);
 
-// The statements of the article import ("?" where values go), as prepared.
-std::string testoInsertAnamag(ProfiloAnamag profilo);
-std::string testoInsertProgmag();
 
 // --- shared by the master data commands ------------------------------------
 
@@ -94,6 +91,13 @@ private:
     std::vector<int> indiciTag_;  // the Mirtel tag fields
     fb::Params valori_;
 };
+
+// The columns of the article import and its statements ("?" where values
+// go), as prepared.
+const Colonne& colonneAnamag(ProfiloAnamag profilo);
+const Colonne& colonneProgmag();
+std::string testoInsertAnamag(ProfiloAnamag profilo);
+std::string testoInsertProgmag();
 
 // The message of a whole number expected and not found (warehouse, codes).
 std::string messaggioNonIntero(std::string_view cosa, const std::string& valore);
