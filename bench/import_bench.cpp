@@ -13,11 +13,12 @@
 // peak memory after our import (the fixture is written by a child process, so
 // it does not count).
 //
-//   import_bench [N] [--sync]     (default 100000)
+//   import_bench [N] [--sync] [--solo-nostro | --solo-nudo]     (default 100000)
 //
 // The databases are switched to asynchronous writes, so that the figures show
 // what each way costs rather than how fast the disk syncs its pages; --sync
-// keeps forced writes (every page write waits for the disk).
+// keeps forced writes (every page write waits for the disk). --solo-nostro
+// and --solo-nudo run one way only (its peak memory at several N).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,13 +228,15 @@ Tempo baseline(const std::string& db, long long n, Esegui esegui) {
 
 int main(int argc, char** argv) {
     long long n = 100000;
-    bool sincrono = false;
+    bool sincrono = false, soloNostro = false, soloNudo = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--sync") sincrono = true;
+        else if (std::string(argv[i]) == "--solo-nostro") soloNostro = true;
+        else if (std::string(argv[i]) == "--solo-nudo") soloNudo = true;
         else n = std::atoll(argv[i]);
     }
     if (n <= 0) {
-        std::fprintf(stderr, "uso: import_bench [N] [--sync]\n");
+        std::fprintf(stderr, "uso: import_bench [N] [--sync] [--solo-nostro | --solo-nudo]\n");
         return 2;
     }
     // Asynchronous writes on a database no attachment of this process holds.
@@ -258,7 +261,7 @@ int main(int argc, char** argv) {
 
     // Ours: the window's command, end to end.
     Tempo nostro;
-    {
+    if (!soloNudo) {
         ScriptedUi ui;
         auto window = launchTool(ToolKind::ImportBDE, 1, 0, ui);
         if (!window) return 1;
@@ -274,10 +277,15 @@ int main(int argc, char** argv) {
     }
     const long memoriaNostro = picco();
     const std::string righe = test::querySql(host.companyDb(), "SELECT COUNT(*) FROM ANAMAG");
+    if (soloNostro) {
+        std::printf("import di %lld articoli: %.2f s (CPU %.2f s), memoria di picco %ld KiB (prima %ld KiB)\n", n,
+                    nostro.reale, nostro.cpu, memoriaNostro, memoriaIniziale);
+        return 0;
+    }
 
     const std::string sqlAnamag = testoInsertAnamag(ProfiloAnamag::Base), sqlProgmag = testoInsertProgmag();
 
-    const Tempo letterali = baseline(dbLetterale, n, [&](fb::Transaction& tr, const Valori& v) {
+    const Tempo letterali = soloNudo ? Tempo{} : baseline(dbLetterale, n, [&](fb::Transaction& tr, const Valori& v) {
         fb::Statement(tr, letterale(sqlAnamag, v.anamag)).execute();
         fb::Statement(tr, letterale(sqlProgmag, v.progmag)).execute();
     });
@@ -294,6 +302,11 @@ int main(int argc, char** argv) {
         });
     }
 
+    if (soloNudo) {
+        std::printf("inserimento nudo di %lld articoli: %.2f s (CPU %.2f s), memoria di picco %ld KiB (prima %ld KiB)\n",
+                    n, nudo.reale, nudo.cpu, picco(), memoriaIniziale);
+        return 0;
+    }
     std::printf("import di %lld articoli legacy (ANAMAG + PROGMAG), righe importate: %s, scritture %s\n", n,
                 righe.c_str(), sincrono ? "sincrone (forced writes)" : "asincrone");
     auto riga = [n](const char* nome, const Tempo& t) {
