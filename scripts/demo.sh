@@ -21,6 +21,12 @@ CREATE DATABASE '$COMPANY' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
 SQL
 isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/company.sql" "$COMPANY"
 
+# A company value the import workspace reads at start (fill width of customer codes).
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" "$COMPANY" >/dev/null <<SQL
+INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'CaratteriRiempimentoClienti', '6', NULL);
+COMMIT;
+SQL
+
 echo "== Utente e parametri"
 "$TOOLS" --host-dir "$HOST" setup --user 1 --name DEMO --company DITTA1 \
   --param "Archivio=$COMPANY" \
@@ -39,8 +45,8 @@ find "$HOST/.desc" -name '*.txt' | sort | while read -r desc; do
 done
 echo "tabelle: $(find "$HOST/legacy" -iname '*.db' | wc -l)"
 
-echo "== Sessione"
-"$TOOLS" --host-dir "$HOST" --user 1 session-info 2>/dev/null || true
+echo "== Sessione (ciò che vede l'area di importazione all'avvio)"
+"$TOOLS" --host-dir "$HOST" --user 1 session-info import-bde
 
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do

@@ -16,6 +16,7 @@
 #include "common/text.h"
 #include "entry/launch.h"
 #include "session/setup.h"
+#include "session/tabx.h"
 
 #ifdef BRIVONA_HAVE_LEGACY_CLI
 #include "legacy/cli.h"
@@ -33,6 +34,7 @@ const char* const kUsageText =
     "  brivona-tools [--host-dir DIR] setup --user N [--name NOME] [--company DITTA] [--param NOME=VALORE]...\n"
     "  brivona-tools dump-legacy CARTELLA FILE [--index NOME] [--range DA[,A]] [--where CONDIZIONE]\n"
     "  brivona-tools make-paradox FILE-DESCRIZIONE\n"
+    "  brivona-tools [--host-dir DIR] --user N session-info [TOOL]\n"
     "  brivona-tools --help\n";
 
 const char* const kHelpText =
@@ -72,7 +74,10 @@ const char* const kHelpText =
     "  setup               crea user/user.fdb se manca; scrive l'utente e i suoi parametri\n"
     "  dump-legacy         stampa una tabella Paradox: intestazione con i nomi dei campi\n"
     "                      separati da tabulazioni, poi un record per riga\n"
-    "  make-paradox        scrive tabelle Paradox da un file di descrizione\n";
+    "  make-paradox        scrive tabelle Paradox da un file di descrizione\n"
+    "  session-info        apre il TOOL (predefinito import-bde) come il suo punto d'ingresso e\n"
+    "                      stampa cio' che vede la sessione: utente, ditta, parametri caricati,\n"
+    "                      connessioni e valori aziendali (TABX)\n";
 
 int usage(const std::string& message) {
     if (!message.empty()) std::cerr << "brivona-tools: " << message << "\n";
@@ -204,6 +209,46 @@ int runSetup(const std::vector<std::string>& args, std::optional<int> user) {
     return kOk;
 }
 
+// What a session of the tool sees once launched: user, company, the
+// parameters copied into it, its connections and the company values.
+int runSessionInfo(const std::vector<std::string>& rest, std::optional<int> user) {
+    if (!user) return usage("session-info: manca --user N");
+    if (rest.size() > 1) return usage("session-info: al massimo un TOOL");
+    const auto kind = toolByCommand(rest.empty() ? "import-bde" : rest[0]);
+    if (!kind) return usage("TOOL sconosciuto: " + rest[0]);
+    ScriptedUi ui;
+    ui.setEcho([](const std::string& line) { std::cout << line << "\n"; });
+    TTabXForm* session = nullptr;
+    auto window = launchTool(*kind, *user, 0, ui, nullptr, &session);
+    if (!window || !session) {
+        std::cerr << "brivona-tools: avvio di " << toolInfo(*kind).command << " non riuscito\n";
+        return kUsage;
+    }
+    std::cout << "Finestra: " << window->caption() << "\n";
+    std::cout << "Utente: " << session->GetNumUser() << " " << session->GetNomeUser() << "\n";
+    std::cout << "Ditta: " << session->Ditta() << "\n";
+    std::cout << "Parametri della sessione:\n";
+    for (const auto& e : session->MemTabX.entries())
+        std::cout << "  " << e.Tipo << "  " << e.Nome << " = " << e.Testo << "\n";
+    std::cout << "Connessioni:\n";
+    for (int n = 1; n <= 4; ++n) {
+        fb::Database& db = session->database(n);
+        std::cout << "  IBDatabase" << n << ": " << (db.connected() ? db.name() : "(chiusa)") << "\n";
+    }
+    std::cout << "Valori aziendali (TABX):\n";
+    try {
+        fb::Statement st(session->IBTransaction1, "SELECT NOME, TESTO, UTENTE FROM TABX ORDER BY NOME, UTENTE");
+        st.execute();
+        while (st.next())
+            std::cout << "  " << st.asString(0) << " = " << st.asString(1)
+                      << (st.isNull(2) ? std::string() : "  (utente " + st.asString(2) + ")") << "\n";
+    } catch (const std::exception& e) {
+        std::cout << "  " << e.what() << "\n";
+    }
+    window->close();
+    return ui.errorShown() ? kErrorShown : kOk;
+}
+
 int runLegacy(const std::string& command, const std::vector<std::string>& args) {
 #ifdef BRIVONA_HAVE_LEGACY_CLI
     if (command == "dump-legacy") return brivona::legacy::dumpLegacyMain(args, std::cout, std::cerr);
@@ -254,6 +299,7 @@ int main(int argc, char** argv) {
 
     if (tool == "setup") return runSetup(rest, user);
     if (tool == "dump-legacy" || tool == "make-paradox") return runLegacy(tool, rest);
+    if (tool == "session-info") return runSessionInfo(rest, user);
 
     const auto kind = toolByCommand(tool);
     if (!kind) return usage("TOOL sconosciuto: " + tool);

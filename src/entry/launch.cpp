@@ -215,7 +215,8 @@ void completa(ToolKind kind, TToolWindow& finestra, TTabXForm& sessione, int win
 
 }  // namespace
 
-std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, Ui& ui, WindowPresenter* presenter) {
+std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, Ui& ui, WindowPresenter* presenter,
+                                        TTabXForm** session) {
     std::unique_ptr<TToolWindow> finestra;
     try {
         applyLibraryFormatSettings();
@@ -223,6 +224,7 @@ std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, U
         finestra = lancia(kind, user, ui, sessione);
         if (!finestra) return nullptr;
         completa(kind, *finestra, *sessione, windowId, presenter);
+        if (session) *session = sessione;
         return finestra;
     } catch (const std::exception& e) {
         if (finestra && presenter) presenter->discard(*finestra);

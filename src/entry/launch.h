@@ -35,7 +35,9 @@ const ToolInfo& toolInfo(ToolKind kind);
 // database or the company database could not be opened, or the window could
 // not be built): then everything built so far is freed and the reason was
 // shown through `ui`. Never throws.
+// `session`, when given, receives the window's session (owned by the window).
+class TTabXForm;
 std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, Ui& ui,
-                                        WindowPresenter* presenter = nullptr);
+                                        WindowPresenter* presenter = nullptr, TTabXForm** session = nullptr);
 
 }  // namespace brivona
