@@ -89,6 +89,18 @@ void Run::abandon() {
     }
 }
 
+bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+        st->execute(params);
+        return true;
+    } catch (const fb::Error&) {
+        failedLines = statementLines(st, sql, params);
+        return false;
+    }
+}
+
 bool Run::commit(bool retaining) {
     fb::Transaction& tr = transaction();
     try {
@@ -119,15 +131,10 @@ TolerantImport::TolerantImport(RunHost& host) : Run(host) {
 TolerantImport::~TolerantImport() = default;
 
 bool TolerantImport::execute(const std::string& sql, const fb::Params& params) {
-    fb::Statement* st = nullptr;
-    try {
-        st = &statement(sql);
-        st->execute(params);
-        return true;
-    } catch (const fb::Error&) {
-        logLines(host_, "Errore interno: ", statementLines(st, sql, params));
-        return false;
-    }
+    std::vector<std::string> failed;
+    if (tryExecute(sql, params, failed)) return true;
+    logLines(host_, "Errore interno: ", failed);
+    return false;
 }
 
 bool TolerantImport::finish(const std::string& message) {
@@ -145,19 +152,14 @@ StopAtFirstErrorImport::StopAtFirstErrorImport(RunHost& host) : Run(host) {
 }
 
 bool StopAtFirstErrorImport::execute(const std::string& sql, const fb::Params& params) {
-    fb::Statement* st = nullptr;
-    try {
-        st = &statement(sql);
-        st->execute(params);
-        return true;
-    } catch (const fb::Error&) {
-        host_.logAppend("Errore interno:");
-        for (const auto& l : statementLines(st, sql, params)) host_.logAppend(l);
-        abandon();
-        host_.setProgress(0);
-        host_.ui().error("Elaborazione fallita");
-        return false;
-    }
+    std::vector<std::string> failed;
+    if (tryExecute(sql, params, failed)) return true;
+    host_.logAppend("Errore interno:");
+    for (const auto& l : failed) host_.logAppend(l);
+    abandon();
+    host_.setProgress(0);
+    host_.ui().error("Elaborazione fallita");
+    return false;
 }
 
 bool StopAtFirstErrorImport::finish(const std::string& message) {
@@ -191,20 +193,15 @@ void Transfer::closeDialog() {
 }
 
 bool Transfer::execute(const std::string& sql, const fb::Params& params) {
-    fb::Statement* st = nullptr;
-    try {
-        st = &statement(sql);
-        st->execute(params);
-        return true;
-    } catch (const fb::Error&) {
-        host_.logAppend("Errore interno esecuzione script SQL:");
-        for (const auto& l : statementLines(st, sql, params)) host_.logAppend(l);
-        host_.logAppend("");
-        abandon();
-        closeDialog();
-        host_.ui().error("Elaborazione fallita");
-        return false;
-    }
+    std::vector<std::string> failed;
+    if (tryExecute(sql, params, failed)) return true;
+    host_.logAppend("Errore interno esecuzione script SQL:");
+    for (const auto& l : failed) host_.logAppend(l);
+    host_.logAppend("");
+    abandon();
+    closeDialog();
+    host_.ui().error("Elaborazione fallita");
+    return false;
 }
 
 bool Transfer::cancelRequested() {

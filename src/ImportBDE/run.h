@@ -85,6 +85,9 @@ public:
     bool finished() const { return finished_; }
 
 protected:
+    // Executes `sql` (prepared once) with bound values; on failure fills
+    // `failedLines` with the statement's lines, values rendered in.
+    bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines);
     // Commits; on failure rolls back, logs and shows the error; true on success.
     bool commit(bool retaining);
     void markFinished() { finished_ = true; }

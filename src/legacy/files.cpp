@@ -354,15 +354,15 @@ void writeBlockIndex(const std::string& path, int fileType, const std::vector<Fi
     std::vector<FieldDesc> kf = keys;
     const int keySize = layoutFields(kf);
     const int recordSize = keySize + 6;
-    HeaderSpec spec;
-    spec.fileType = fileType;
-    spec.blockSize = blockSize;
-    spec.withNames = false;
-    spec.fields = kf;
-    spec.codePage = codePage;
-    spec.tableName = tableName;
-    spec.recordSizeOverride = recordSize;
-    const std::string probe = buildHeader(spec);
+    HeaderSpec layout;
+    layout.fileType = fileType;
+    layout.blockSize = blockSize;
+    layout.withNames = false;
+    layout.fields = kf;
+    layout.codePage = codePage;
+    layout.tableName = tableName;
+    layout.recordSizeOverride = recordSize;
+    const std::string probe = buildHeader(layout);
     BlockWriter w(path, int(probe.size()), blockSize, recordSize);
     std::string rec(std::size_t(recordSize), '\0');
     for (std::size_t i = 0; i < firsts.size(); ++i) {
@@ -375,9 +375,9 @@ void writeBlockIndex(const std::string& path, int fileType, const std::vector<Fi
         encodeInt(r + 4, 2, 0);
         w.add(rec);
     }
-    spec.numRecords = w.records();
-    spec.fileBlocks = w.blocks();
-    w.finish(buildHeader(spec));
+    layout.numRecords = w.records();
+    layout.fileBlocks = w.blocks();
+    w.finish(buildHeader(layout));
 }
 
 struct SecondaryEntries {
@@ -408,15 +408,15 @@ void writeOneIndex(const TableDef& def, const IndexDef& index, SecondaryEntries&
     xf.push_back(makeField("Hint", FieldType::Short, 0));
     const int recordSize = layoutFields(xf);
 
-    HeaderSpec spec;
-    spec.fileType = index.composite ? CompositeX : SecondaryX;
-    spec.blockSize = def.blockSize;
-    spec.fields = xf;
-    spec.primaryKeyFields = int(xf.size()) - 1;
-    spec.indexFieldNumber = index.composite ? 0 : index.fields.at(0) + 1;
-    spec.codePage = def.codePage;
-    spec.tableName = index.composite ? index.name : tableNameOf(def.path);
-    const std::string probe = buildHeader(spec);
+    HeaderSpec layout;
+    layout.fileType = index.composite ? CompositeX : SecondaryX;
+    layout.blockSize = def.blockSize;
+    layout.fields = xf;
+    layout.primaryKeyFields = int(xf.size()) - 1;
+    layout.indexFieldNumber = index.composite ? 0 : index.fields.at(0) + 1;
+    layout.codePage = def.codePage;
+    layout.tableName = index.composite ? index.name : tableNameOf(def.path);
+    const std::string probe = buildHeader(layout);
     const std::string base = baseWithoutExtension(def.path);
     const std::string xPath = base + "." + indexExtension(index, 'X');
     const std::string yPath = base + "." + indexExtension(index, 'Y');
@@ -427,16 +427,16 @@ void writeOneIndex(const TableDef& def, const IndexDef& index, SecondaryEntries&
         encodeInt(reinterpret_cast<unsigned char*>(rec.data()) + recordSize - 2, 2, e.block);
         w.add(rec);
     }
-    spec.numRecords = w.records();
-    spec.fileBlocks = w.blocks();
-    w.finish(buildHeader(spec));
+    layout.numRecords = w.records();
+    layout.fileBlocks = w.blocks();
+    w.finish(buildHeader(layout));
     std::vector<std::string> firsts = w.firsts();
     std::vector<int> counts = w.counts();
     std::vector<FieldDesc> keys(xf.begin(), xf.end() - 1);
     layoutFields(keys);
     (void)indexFieldCount;
     writeBlockIndex(yPath + ".tmp~", index.composite ? CompositeY : SecondaryY, keys, firsts,
-                    counts, def.blockSize, def.codePage, spec.tableName);
+                    counts, def.blockSize, def.codePage, layout.tableName);
     renames.emplace_back(xPath + ".tmp~", xPath);
     renames.emplace_back(yPath + ".tmp~", yPath);
 }
@@ -475,16 +475,16 @@ void writeTable(const TableDef& def, const std::function<bool(std::string& recor
     const int recordSize = layoutFields(fields);
     TableDef d = def;
     d.fields = fields;
-    HeaderSpec spec;
-    spec.fileType = def.keyFields > 0 ? KeyedData : UnkeyedData;
-    spec.blockSize = def.blockSize;
-    spec.fields = fields;
-    spec.primaryKeyFields = def.keyFields;
-    spec.codePage = def.codePage;
-    spec.autoInc = def.autoInc;
-    spec.tableName = tableNameOf(def.path);
-    spec.numRecords = recordCount;
-    const std::string probe = buildHeader(spec);
+    HeaderSpec layout;
+    layout.fileType = def.keyFields > 0 ? KeyedData : UnkeyedData;
+    layout.blockSize = def.blockSize;
+    layout.fields = fields;
+    layout.primaryKeyFields = def.keyFields;
+    layout.codePage = def.codePage;
+    layout.autoInc = def.autoInc;
+    layout.tableName = tableNameOf(def.path);
+    layout.numRecords = recordCount;
+    const std::string probe = buildHeader(layout);
 
     std::vector<std::pair<std::string, std::string>> renames;
     try {
@@ -500,9 +500,9 @@ void writeTable(const TableDef& def, const std::function<bool(std::string& recor
                 addEntry(sec[i], d, def.indexes[i], r, block, seq);
             ++seq;
         }
-        spec.numRecords = w.records();
-        spec.fileBlocks = w.blocks();
-        w.finish(buildHeader(spec));
+        layout.numRecords = w.records();
+        layout.fileBlocks = w.blocks();
+        w.finish(buildHeader(layout));
         std::vector<std::string> firsts = w.firsts();
         std::vector<int> counts = w.counts();
         renames.emplace_back(def.path + ".tmp~", def.path);
