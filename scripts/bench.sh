@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Benchmarks of the main paths, each against its baseline in the same run.
+#   legacy_bench N   : reading a 60-field legacy table (ours / plain read / pxlib loop)
+#   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
+set -euo pipefail
+BUILD=${1:?build folder}
+shift || true
+N=${1:-100000}
+echo "== Lettura tabella legacy, $N record"
+"$BUILD/bench/legacy_bench" "$N"
+echo
+echo "== Import Anamag, $N articoli"
+"$BUILD/bench/import_bench" "$N"
