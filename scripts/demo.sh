@@ -56,12 +56,14 @@ for steps in "$ROOT"/demo/steps_*.txt; do
     echo "== brivona-tools $line"
     start=$(date +%s%N)
     set +e
-    eval "\"$TOOLS\" --host-dir \"$HOST\" --user 1 $line"
-    rc=$?
+    eval "\"$TOOLS\" --host-dir \"$HOST\" --user 1 $line" | tee "$HOST/.step.log"
+    rc=${PIPESTATUS[0]}
     set -e
     end=$(date +%s%N)
     ms=$(( (end - start) / 1000000 ))
-    summary+=("$(printf '%-70s esito %d  %d.%03ds' "$line" "$rc" $((ms / 1000)) $((ms % 1000)))")
+    # Records read, where the command reports them ("importati N record").
+    read_n=$({ grep -o 'importati [0-9]* record' "$HOST/.step.log" || true; } | awk '{s+=$2} END {if (NR) print s; else print "-"}')
+    summary+=("$(printf '%-64s esito %d  letti %6s  %d.%03ds' "$line" "$rc" "$read_n" $((ms / 1000)) $((ms % 1000)))")
   done < "$steps"
 done
 
@@ -69,5 +71,5 @@ echo
 echo "== Riepilogo"
 for s in "${summary[@]}"; do echo "$s"; done
 echo
-echo "== Righe nel database aziendale"
+echo "== Righe scritte nel database aziendale (per tabella)"
 "$ROOT/scripts/count-rows.sh" "$COMPANY" || true
