@@ -137,23 +137,16 @@ std::string testo(const legacy::Cursor& record, int indice) {
 
 fb::Param valoreCampo(Forma forma, const std::string& t) {
     switch (forma) {
-        case Forma::SempreTesto: return SostituisciApici(t);
         case Forma::Fissa:
         case Forma::Dato: return fb::Param{};
+        case Forma::SempreTesto: return valoreSQL(FormaValore::ChiaveAccentata, t);
         case Forma::Testo:
-        case Forma::Numero: return fb::nullIfEmpty(t);
+        case Forma::Numero: return valoreSQL(FormaValore::Testo, t);
         case Forma::TestoLibero:
-        case Forma::NoteConTag: return fb::nullIfEmpty(SostituisciApici(t));
-        case Forma::NumeroPunto: return fb::nullIfEmpty(replaceAll(t, ",", "."));
-        case Forma::Data: return fb::nullIfEmpty(ReturnSQLDate(t));
-        case Forma::DataMeseGiorno: {
-            if (t.empty()) return fb::Param{};
-            auto d = textToDate(t);
-            if (!d || !d->valid()) return t;  // the server refuses it like the literal
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->month, d->day, d->year);
-            return std::string(buf);
-        }
+        case Forma::NoteConTag: return valoreSQL(FormaValore::TestoAccentato, t);
+        case Forma::NumeroPunto: return valoreSQL(FormaValore::NumeroPunto, t);
+        case Forma::Data: return valoreSQL(FormaValore::DataSQL, t);
+        case Forma::DataMeseGiorno: return valoreSQL(FormaValore::DataMeseGiorno, t);
     }
     return fb::Param{};
 }

@@ -177,22 +177,6 @@ std::string istruzioneInsert(const Membro& m) {
     return "INSERT INTO " + std::string(m.tabella) + "(" + colonne + ")\nVALUES(" + segnaposto + ")";
 }
 
-// mm/dd/yyyy of a date field; empty for an empty one. A text that is not a
-// date is passed on as it is: the database refuses it and the run fails.
-std::string dataMeseGiorno(legacy::Field f) {
-    if (f.isNull()) return {};
-    Date d = f.asDate();
-    if (!d.valid()) {
-        const std::string t = f.asText();
-        auto parsed = textToDate(t);
-        if (!parsed) return t;
-        d = *parsed;
-    }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month, d.day, d.year);
-    return buf;
-}
-
 // The bound values of the current legacy record.
 fb::Params valori(const Membro& m, legacy::Table& t, const std::map<std::string, std::string>* info8) {
     fb::Params out;
@@ -203,18 +187,18 @@ fb::Params valori(const Membro& m, legacy::Table& t, const std::map<std::string,
             std::string v;
             if (info8)
                 if (auto it = info8->find(codice); it != info8->end()) v = it->second;
-            out.push_back(fb::nullIfEmpty(SostituisciApici(v)));
+            out.push_back(valoreSQL(FormaValore::TestoAccentato, v));
             continue;
         }
-        legacy::Field f = t.field(c.campo ? c.campo : c.colonna);
+        const std::string testo = t.field(c.campo ? c.campo : c.colonna).asText();
         switch (c.segno) {
-            case Chiave: out.emplace_back(f.asText()); break;
-            case ChiaveA: out.emplace_back(SostituisciApici(f.asText())); break;
-            case Semplice: out.push_back(fb::nullIfEmpty(f.asText())); break;
-            case A: out.push_back(fb::nullIfEmpty(SostituisciApici(f.asText()))); break;
-            case N: out.push_back(fb::nullIfEmpty(replaceAll(f.asText(), ",", "."))); break;
-            case D: out.push_back(fb::nullIfEmpty(dataMeseGiorno(f))); break;
-            case S: out.push_back(fb::nullIfEmpty(ReturnSQLDate(f.asText()))); break;
+            case Chiave: out.push_back(valoreSQL(FormaValore::Chiave, testo)); break;
+            case ChiaveA: out.push_back(valoreSQL(FormaValore::ChiaveAccentata, testo)); break;
+            case Semplice: out.push_back(valoreSQL(FormaValore::Testo, testo)); break;
+            case A: out.push_back(valoreSQL(FormaValore::TestoAccentato, testo)); break;
+            case N: out.push_back(valoreSQL(FormaValore::NumeroPunto, testo)); break;
+            case D: out.push_back(valoreSQL(FormaValore::DataMeseGiorno, testo)); break;
+            case S: out.push_back(valoreSQL(FormaValore::DataSQL, testo)); break;
             case Info8: break;
         }
     }

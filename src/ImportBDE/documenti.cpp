@@ -51,14 +51,11 @@ Letto leggi(legacy::Cursor& c, int indice) {
 fb::Param inForma(const std::string& testo, Forma forma, bool nullSeVuoto, bool data) {
     switch (forma) {
         case Forma::Convertito:
-            if (testo.empty()) return {};
-            return data ? ReturnSQLDate(testo) : SostituisciApici(testo);
+            return valoreSQL(data ? FormaValore::DataSQL : FormaValore::TestoAccentato, testo);
         case Forma::Accentato:
-            if (testo.empty() && nullSeVuoto) return {};
-            return SostituisciApici(testo);
+            return valoreSQL(nullSeVuoto ? FormaValore::TestoAccentato : FormaValore::ChiaveAccentata, testo);
         case Forma::Testo:
-            if (testo.empty() && nullSeVuoto) return {};
-            return testo;
+            return valoreSQL(nullSeVuoto ? FormaValore::Testo : FormaValore::Chiave, testo);
     }
     return {};
 }

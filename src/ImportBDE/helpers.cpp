@@ -1,5 +1,7 @@
 #include "ImportBDE/helpers.h"
 
+#include <cstdio>
+
 #include "common/format.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
@@ -85,6 +87,30 @@ std::string GetNomeFile(const std::string& path) {
 }
 
 std::string SostituisciApici(const std::string& text) { return apostrophesToAcute(text); }
+
+fb::Param valoreSQL(FormaValore forma, const std::string& testo) {
+    switch (forma) {
+        case FormaValore::Chiave: return testo;
+        case FormaValore::ChiaveAccentata: return SostituisciApici(testo);
+        case FormaValore::Testo: return fb::nullIfEmpty(testo);
+        case FormaValore::TestoAccentato: return fb::nullIfEmpty(SostituisciApici(testo));
+        case FormaValore::NumeroPunto: return fb::nullIfEmpty(replaceAll(testo, ",", "."));
+        case FormaValore::DataSQL: {
+            if (testo.empty()) return fb::Param{};
+            const std::string sql = ReturnSQLDate(testo);
+            return sql.empty() ? testo : sql;
+        }
+        case FormaValore::DataMeseGiorno: {
+            if (testo.empty()) return fb::Param{};
+            const auto d = textToDate(testo);
+            if (!d) return testo;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->month, d->day, d->year);
+            return std::string(buf);
+        }
+    }
+    return fb::Param{};
+}
 
 std::string TogliZeriIniziali(const std::string& code) {
     const auto p = code.find_first_not_of('0');

@@ -32,6 +32,22 @@ TStrArray Explode(const std::string& separator, const std::string& text);
 std::string GetNomeFile(const std::string& path);
 // Every apostrophe replaced by the acute accent "´" (free text in SQL).
 std::string SostituisciApici(const std::string& text);
+
+// How a legacy value (read as text in the old engine's forms) becomes the
+// bound value of a company-database column: the one place of these rules.
+enum class FormaValore {
+    Chiave,           // the text as read, also when empty (never NULL)
+    ChiaveAccentata,  // as Chiave, apostrophes turned into the acute accent
+    Testo,            // the text as read; NULL when empty
+    TestoAccentato,   // free text: apostrophes turned into the acute accent; NULL when empty
+    NumeroPunto,      // every "," turned into "."; NULL when empty
+    DataMeseGiorno,   // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
+    DataSQL,          // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+};
+// A text that should be a date and is not is passed on as it is, so that the
+// database refuses it exactly as it would the literal.
+fb::Param valoreSQL(FormaValore forma, const std::string& testo);
+
 // The code from its first character that is not '0'; "" for zeros only.
 std::string TogliZeriIniziali(const std::string& code);
 // "05.03.2007" / "05-03-2007" -> "05/03/2007"; "" when the result does not

@@ -104,3 +104,27 @@ TEST(ImportHelpers, RangeFilters) {
 }
 
 }  // namespace
+
+TEST(ImportHelpers, ValueForms) {
+    applyLibraryFormatSettings();
+    using F = FormaValore;
+    const fb::Param null;
+    const std::vector<std::tuple<F, std::string, fb::Param>> cases = {
+        {F::Chiave, "", std::string("")},
+        {F::Chiave, "B'B", std::string("B'B")},
+        {F::ChiaveAccentata, "dell'Orto", std::string("dell´Orto")},
+        {F::Testo, "", null},
+        {F::Testo, "PZ", std::string("PZ")},
+        {F::TestoAccentato, "", null},
+        {F::TestoAccentato, "Vite 3/4'", std::string("Vite 3/4´")},
+        {F::NumeroPunto, "12,5", std::string("12.5")},
+        {F::NumeroPunto, "", null},
+        {F::DataMeseGiorno, "25/03/2007", std::string("03/25/2007")},
+        {F::DataMeseGiorno, "", null},
+        {F::DataMeseGiorno, "31/02/2007", std::string("31/02/2007")},  // refused by the database
+        {F::DataSQL, "05/03/2007", std::string("2007-03-05")},
+        {F::DataSQL, "", null},
+        {F::DataSQL, "marzo", std::string("marzo")},  // refused by the database
+    };
+    for (const auto& [forma, in, out] : cases) EXPECT_EQ(valoreSQL(forma, in), out) << in;
+}
