@@ -36,6 +36,7 @@
 #include "common/scripted_ui.h"
 #include "entry/launch.h"
 #include "legacy/fixture.h"
+#include "support/legacy_layouts.h"
 #include "support/fbtest.h"
 #include "support/tempdir.h"
 
@@ -47,24 +48,7 @@ namespace {
 
 // The legacy article master: the fields the import reads, in the order of the
 // legacy layout. Numbers and dates in their legacy types.
-const std::vector<std::pair<const char*, const char*>> kCampi = {
-    {"Codice", "A20"},           {"EstensioneCodice", "A5"},     {"CodiceArticolo2", "A20"},
-    {"TipoArticolo", "A5"},      {"Descrizione", "A60"},         {"Classificazione1", "A30"},
-    {"Classificazione2", "A30"}, {"Classificazione3", "A30"},    {"Classificazione4", "A30"},
-    {"UDM", "A3"},               {"CodiceIva", "A3"},            {"FornitorePrincipale", "A10"},
-    {"PrezzoListinoFornitore", "N"}, {"PercSconto1", "N"},       {"PercSconto2", "N"},
-    {"PercSconto3", "N"},        {"PrezzoAcquistoNetto", "N"},   {"PercOneri", "N"},
-    {"NettoPiuOneri", "N"},      {"PercRicaricoVendita", "N"},   {"PrezzoVendita", "N"},
-    {"CodicePrecedente", "A20"}, {"EstCodicePrecedente", "A5"},  {"CodiceSostituente", "A20"},
-    {"EstCodiceSostituente", "A5"}, {"Note", "A120"},            {"Info1", "A30"},
-    {"Info2", "A30"},            {"Info3", "A30"},               {"Info4", "A30"},
-    {"DataCreazione", "D"},      {"DataUltimoAggiornamento", "D"}, {"Peso", "N"},
-    {"GiacenzaIniziale", "N"},   {"PrezzoMedioIniziale", "N"},   {"ScortaMinima", "N"},
-    {"QuantitaPresente", "N"},   {"PrezzoMedio", "N"},           {"OrdiniAFor", "N"},
-    {"OrdiniDaCli", "N"},        {"QAcquistata", "N"},           {"QVenduta", "N"},
-    {"QAltriCarichi", "N"},      {"QAltriScarichi", "N"},        {"DataUltimoAcquisto", "D"},
-    {"UltimoPrezzoAcquisto", "N"}, {"Ubicazione", "A15"},
-};
+const test::LegacyLayout& kCampi = test::kAnamagLayout;
 
 const char* const kDescrizioni[] = {"Vite autofilettante 3,5x25", "Rubinetto d'arresto 3/4'", "Tubo multistrato 16x2",
                                     "Raccordo a pressare Ø 20", "Guarnizione piana 1\"", "Valvola a sfera"};
@@ -164,7 +148,7 @@ struct Valori {
 Valori valori(long long i) {
     std::vector<std::string> a = articolo(i);
     for (size_t k = 0; k < kCampi.size(); ++k)  // the run's separator is "."
-        if (std::string(kCampi[k].second) == "N")
+        if (kCampi[k].second == "N")
             for (char& c : a[k])
                 if (c == ',') c = '.';
     auto campo = [&](std::string_view nome) {

@@ -15,6 +15,7 @@
 #include "common/scripted_ui.h"
 #include "entry/launch.h"
 #include "legacy/fixture.h"
+#include "support/legacy_layouts.h"
 #include "support/fbtest.h"
 
 using namespace brivona;
@@ -24,24 +25,7 @@ namespace {
 using Riga = std::map<std::string, std::string>;  // legacy field -> text ("" = null)
 using Campi = std::vector<std::pair<std::string, std::string>>;  // name, type code
 
-const Campi kCampiAnamag = {
-    {"Codice", "A20"},           {"EstensioneCodice", "A5"},     {"CodiceArticolo2", "A20"},
-    {"TipoArticolo", "A5"},      {"Descrizione", "A40"},         {"Classificazione1", "A20"},
-    {"Classificazione2", "A20"}, {"Classificazione3", "A20"},    {"Classificazione4", "A20"},
-    {"UDM", "A3"},               {"CodiceIva", "A3"},            {"FornitorePrincipale", "A6"},
-    {"PrezzoListinoFornitore", "N"}, {"PercSconto1", "N"},       {"PercSconto2", "N"},
-    {"PercSconto3", "N"},        {"PrezzoAcquistoNetto", "N"},   {"PercOneri", "N"},
-    {"NettoPiuOneri", "N"},      {"PercRicaricoVendita", "N"},   {"PrezzoVendita", "N"},
-    {"CodicePrecedente", "A20"}, {"EstCodicePrecedente", "A5"},  {"CodiceSostituente", "A20"},
-    {"EstCodiceSostituente", "A5"}, {"Note", "A120"},            {"Info1", "A30"},
-    {"Info2", "A30"},            {"Info3", "A30"},               {"Info4", "A30"},
-    {"DataCreazione", "D"},      {"DataUltimoAggiornamento", "D"}, {"Peso", "N"},
-    {"GiacenzaIniziale", "N"},   {"PrezzoMedioIniziale", "N"},   {"ScortaMinima", "N"},
-    {"QuantitaPresente", "N"},   {"PrezzoMedio", "N"},           {"OrdiniAFor", "N"},
-    {"OrdiniDaCli", "N"},        {"QAcquistata", "N"},           {"QVenduta", "N"},
-    {"QAltriCarichi", "N"},      {"QAltriScarichi", "N"},        {"DataUltimoAcquisto", "D"},
-    {"UltimoPrezzoAcquisto", "N"}, {"Ubicazione", "A15"},
-};
+const Campi kCampiAnamag = test::kAnamagLayout;
 const Campi kCampiMirtel = {
     {"PzPerImballo", "N"},      {"NCtPerStrato", "N"},         {"NStratiPerPallet", "N"},
     {"CtPerPallet", "N"},       {"PesoImballo", "N"},          {"DimensioniImballo", "A20"},
