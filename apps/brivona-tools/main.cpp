@@ -33,7 +33,7 @@ const char* const kUsageText =
     "  brivona-tools [--host-dir DIR] --user N [--window-id N] TOOL [opzioni] COMANDO...\n"
     "  brivona-tools [--host-dir DIR] setup --user N [--name NOME] [--company DITTA] [--param NOME=VALORE]...\n"
     "  brivona-tools dump-legacy CARTELLA FILE [--index NOME] [--range DA[,A]] [--where CONDIZIONE]\n"
-    "  brivona-tools make-paradox FILE-DESCRIZIONE\n"
+    "  brivona-tools make-paradox FILE-DESCRIZIONE [--out CARTELLA]\n"
     "  brivona-tools [--host-dir DIR] --user N session-info [TOOL]\n"
     "  brivona-tools --help\n";
 
@@ -74,7 +74,8 @@ const char* const kHelpText =
     "  setup               crea user/user.fdb se manca; scrive l'utente e i suoi parametri\n"
     "  dump-legacy         stampa una tabella Paradox: intestazione con i nomi dei campi\n"
     "                      separati da tabulazioni, poi un record per riga\n"
-    "  make-paradox        scrive tabelle Paradox da un file di descrizione\n"
+    "  make-paradox        scrive tabelle Paradox da un file di descrizione (nella cartella\n"
+    "                      di --out, altrimenti accanto al file di descrizione)\n"
     "  session-info        apre il TOOL (predefinito import-bde) come il suo punto d'ingresso e\n"
     "                      stampa cio' che vede la sessione: utente, ditta, parametri caricati,\n"
     "                      connessioni e valori aziendali (TABX)\n";
