@@ -23,5 +23,6 @@ function(brivona_test name dir)
   target_compile_definitions(${name} PRIVATE
     BRIVONA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRIVONA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
