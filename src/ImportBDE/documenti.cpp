@@ -219,8 +219,11 @@ bool Importazione::serie(legacy::Query& linee) {
     const std::string nomeRighe = linee.field("NomeRighe").asText();
 
     legacy::Table testate;
+    std::string cartellaRighe;
     try {
-        testate.open(legacyFolder(run_.session(), path), nome + ".DB");
+        cartellaRighe = legacyFolder(run_.session(), pathRighe);
+        archivePart(nomeRighe);
+        testate.open(legacyFolder(run_.session(), path), archivePart(nome) + ".DB");
         if (membro_.intervallo) {
             testate.setIndex(selezione_.indice);
             if (!selezione_.da.empty() || !selezione_.a.empty()) testate.setRange(selezione_.da, selezione_.a);
@@ -234,7 +237,6 @@ bool Importazione::serie(legacy::Query& linee) {
 
     legacy::Table righe;
     bool righeAperte = false;
-    const std::string cartellaRighe = legacyFolder(run_.session(), pathRighe);
     try {
         while (!testate.eof()) {
             if (!documento(testate, righe, righeAperte, cartellaRighe, nomeRighe, nome)) return false;

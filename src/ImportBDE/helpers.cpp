@@ -125,12 +125,28 @@ std::string NormalizzaDataTesto(const std::string& data) {
     return {};
 }
 
+std::string archivePart(std::string_view part) {
+    const std::string p(part);
+    bool valid = p.empty() || (p[0] != '\\' && p[0] != '/' && p.find(':') == std::string::npos);
+    std::string component;
+    for (size_t i = 0; valid && i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '\\' || p[i] == '/') {
+            if (component == "..") valid = false;
+            component.clear();
+        } else {
+            component += p[i];
+        }
+    }
+    if (!valid) throw legacy::Error("Percorso non valido nell'archivio legacy: " + p);
+    return p;
+}
+
 std::string legacyFolder(const TTabXForm& session, std::string_view folder) {
-    return session.GetV("DirectoryDiLavoro") + std::string(folder);
+    return session.GetV("DirectoryDiLavoro") + archivePart(folder);
 }
 
 std::string lavoroFolder(const TTabXForm& session, std::string_view folder) {
-    return session.GetV("LavoroDir") + std::string(folder) + "\\";
+    return session.GetV("LavoroDir") + archivePart(folder) + "\\";
 }
 
 std::string codeTableFolder(const TTabXForm& session, std::string_view table) {

@@ -56,6 +56,11 @@ std::string NormalizzaDataTesto(const std::string& data);
 
 // --- Places of the legacy tables -------------------------------------------
 
+// A folder or table name inside the legacy archive, as the archive itself may
+// name it (the LINEE table names the document tables): it must stay inside
+// the working directory, so an absolute name, a drive or a ".." part is
+// refused with legacy::Error. Returns the name unchanged.
+std::string archivePart(std::string_view part);
 // "DirectoryDiLavoro" + folder ("ANAMAG", "ANAMAG\DISTLAV", ...).
 std::string legacyFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + folder + "\" (code tables: "INITAB\PAGAMENT", "FORNRA").

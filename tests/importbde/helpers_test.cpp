@@ -8,6 +8,7 @@
 
 #include "ImportBDE/helpers.h"
 #include "common/format.h"
+#include "legacy/legacy.h"
 
 using namespace brivona;
 using namespace brivona::importbde;
@@ -127,4 +128,11 @@ TEST(ImportHelpers, ValueForms) {
         {F::DataSQL, "marzo", std::string("marzo")},  // refused by the database
     };
     for (const auto& [forma, in, out] : cases) EXPECT_EQ(valoreSQL(forma, in), out) << in;
+}
+
+TEST(ImportHelpers, ArchivePartsStayInsideTheWorkingDirectory) {
+    for (const char* ok : {"", "ANAMAG", "ANAMAG\\DISTLAV", "MOVORD/DDT", "DOC..2007"})
+        EXPECT_EQ(archivePart(ok), ok);
+    for (const char* bad : {"..", "..\\ALTRO", "DOC\\..\\..\\x", "\\etc", "/etc", "C:\\DATI", "a/../../b"})
+        EXPECT_THROW(archivePart(bad), legacy::Error) << bad;
 }
