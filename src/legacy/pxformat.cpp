@@ -209,15 +209,15 @@ Header parseHeader(std::string_view bytes, std::uint64_t fileSize, const std::st
     return h;
 }
 
-std::string buildHeader(const HeaderSpec& spec) {
-    const bool dataFile = isDataFileType(spec.fileType);
-    std::vector<FieldDesc> fields = spec.fields;
+std::string buildHeader(const HeaderSpec& layout) {
+    const bool dataFile = isDataFileType(layout.fileType);
+    std::vector<FieldDesc> fields = layout.fields;
     int recordSize = layoutFields(fields);
-    if (spec.recordSizeOverride) recordSize = spec.recordSizeOverride;
+    if (layout.recordSizeOverride) recordSize = layout.recordSizeOverride;
     const std::size_t nameLen = kTableNameV7;
     std::string names;
     for (const auto& f : fields) {
-        names += utf8ToCodePage(f.info.name, spec.codePage);
+        names += utf8ToCodePage(f.info.name, layout.codePage);
         names.push_back('\0');
     }
     std::size_t need = (dataFile ? 0x78 : 0x58) + fields.size() * 2 + 4 + nameLen;
@@ -230,29 +230,29 @@ std::string buildHeader(const HeaderSpec& spec) {
     auto* b = reinterpret_cast<unsigned char*>(out.data());
     put16(b + 0, unsigned(recordSize));
     put16(b + 2, unsigned(headerSize));
-    b[4] = std::uint8_t(spec.fileType);
-    b[5] = std::uint8_t(spec.blockSize / 1024);
-    put32(b + 6, spec.numRecords);
-    put16(b + 0x0A, unsigned(spec.fileBlocks));
-    put16(b + 0x0C, unsigned(spec.fileBlocks));
-    put16(b + 0x0E, spec.fileBlocks > 0 ? 1 : 0);
-    put16(b + 0x10, unsigned(spec.fileBlocks));
-    b[0x15] = std::uint8_t(spec.indexFieldNumber);
+    b[4] = std::uint8_t(layout.fileType);
+    b[5] = std::uint8_t(layout.blockSize / 1024);
+    put32(b + 6, layout.numRecords);
+    put16(b + 0x0A, unsigned(layout.fileBlocks));
+    put16(b + 0x0C, unsigned(layout.fileBlocks));
+    put16(b + 0x0E, layout.fileBlocks > 0 ? 1 : 0);
+    put16(b + 0x10, unsigned(layout.fileBlocks));
+    b[0x15] = std::uint8_t(layout.indexFieldNumber);
     put16(b + 0x21, unsigned(fields.size()));
-    put16(b + 0x23, unsigned(spec.primaryKeyFields));
+    put16(b + 0x23, unsigned(layout.primaryKeyFields));
     put32(b + 0x25, dataFile ? 0xFF00FF00u : 0u);
     b[0x29] = 0;  // ASCII sort order
     b[0x39] = 12;
-    put16(b + 0x3A, unsigned(spec.fileBlocks));
+    put16(b + 0x3A, unsigned(layout.fileBlocks));
     b[0x3E] = 0x0F;
     b[0x3F] = 0x1F;
-    put32(b + 0x49, std::uint32_t(spec.autoInc));
+    put32(b + 0x49, std::uint32_t(layout.autoInc));
     std::size_t pos = 0x58;
     if (dataFile) {
         put16(b + 0x58, 0x010C);
         put16(b + 0x5A, 0x010C);
         put16(b + 0x64, unsigned(fields.size() + 1));
-        put16(b + 0x6A, unsigned(spec.codePage));
+        put16(b + 0x6A, unsigned(layout.codePage));
         pos = 0x78;
     }
     for (const auto& f : fields) {
@@ -261,7 +261,7 @@ std::string buildHeader(const HeaderSpec& spec) {
     }
     pos += 4;  // table name pointer (meaningful only in memory)
     if (dataFile) pos += fields.size() * 4;
-    const std::string tn = spec.tableName.substr(0, nameLen - 1);
+    const std::string tn = layout.tableName.substr(0, nameLen - 1);
     std::memcpy(b + pos, tn.data(), tn.size());
     pos += nameLen;
     if (dataFile) {

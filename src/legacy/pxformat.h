@@ -93,7 +93,7 @@ struct HeaderSpec {
     std::vector<FieldDesc> fields;
     int recordSizeOverride = 0;  // .PX: key fields + 6
 };
-std::string buildHeader(const HeaderSpec& spec);
+std::string buildHeader(const HeaderSpec& layout);
 // Fills offsets and lengths of the fields; returns the record size.
 int layoutFields(std::vector<FieldDesc>& fields);
 FieldDesc makeField(const std::string& name, FieldType type, int size);

@@ -29,8 +29,8 @@ inline legacy::FixtureTable legacyTable(const std::string& file, const std::vect
                                         const Rows& rows) {
     legacy::FixtureTable t;
     t.file = file;
-    for (const auto& spec : fields) {
-        std::istringstream in(spec);
+    for (const auto& fieldText : fields) {
+        std::istringstream in(fieldText);
         std::string name, type, key;
         in >> name >> type >> key;
         legacy::FixtureField f = legacy::parseFieldType(name, type);
