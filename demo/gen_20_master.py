@@ -18,6 +18,9 @@ import os
 import random
 import sys
 
+from paradox_desc import num, day
+import paradox_desc as desc
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else "desc"
 rnd = random.Random(20)
 TODAY = datetime.date(2024, 6, 30)
@@ -27,36 +30,13 @@ CLIENTI = 400
 FORNITORI = 150
 
 
-def num(x, decimals=2):
-    """A number in the description's text form ("," as decimal separator)."""
-    text = ("%." + str(decimals) + "f") % x
-    text = text.rstrip("0").rstrip(".") if "." in text else text
-    return text.replace(".", ",")
-
-
-def day(d):
-    return d.strftime("%d/%m/%Y") if d else ""
-
-
 def some_day(start_year=2005):
     start = datetime.date(start_year, 1, 1)
     return start + datetime.timedelta(days=rnd.randint(0, (TODAY - start).days))
 
 
-def clean(value):
-    return str(value).replace("\\", "\\\\").replace("|", "\\|").replace("\n", "\\n")
-
-
 def write(folder, name, fields, keys, rows):
-    path = os.path.join(OUT, *folder.split("\\"))
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, name + ".txt"), "w", encoding="utf-8") as out:
-        out.write("table %s.DB\n" % name)
-        for i, (field, kind) in enumerate(fields):
-            out.write("field %s %s%s\n" % (field, kind, " key" if i < keys else ""))
-        for row in rows:
-            values = [row.get(f, "") for f, _ in fields] if isinstance(row, dict) else row
-            out.write("row " + "|".join(clean(v) for v in values) + "\n")
+    desc.write(OUT, folder, name, fields, keys, rows)
 
 
 CITTA = [("Milano", "MI", "20121"), ("Torino", "TO", "10121"), ("Bologna", "BO", "40121"),

@@ -12,6 +12,9 @@ import os
 import random
 import sys
 
+from paradox_desc import num, day
+import paradox_desc as desc
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else "desc"
 rnd = random.Random(30)
 
@@ -100,32 +103,8 @@ ARTICLES = [("RUB-001", "Rubinetto miscelatore cromato", "PZ"), ("TUB-016", "Tub
 TODAY = datetime.date(2024, 6, 30)
 
 
-def num(x, decimals=2):
-    """A number in the description's text form ("," as decimal separator)."""
-    text = ("%." + str(decimals) + "f") % x
-    text = text.rstrip("0").rstrip(".") if "." in text else text
-    return text.replace(".", ",")
-
-
-def day(d):
-    return d.strftime("%d/%m/%Y") if d else ""
-
-
-def clean(value):
-    return str(value).replace("\\", "\\\\").replace("|", "\\|")
-
-
 def write(folder, name, fields, keys, indexes, rows):
-    path = os.path.join(OUT, *folder.split("\\"))
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, name + ".txt"), "w", encoding="utf-8") as out:
-        out.write("table %s.DB\n" % name)
-        for i, (field, kind) in enumerate(fields):
-            out.write("field %s %s%s\n" % (field, kind, " key" if i < keys else ""))
-        for index in indexes:
-            out.write("index %s\n" % index)
-        for row in rows:
-            out.write("row " + "|".join(clean(v) for v in row) + "\n")
+    desc.write(OUT, folder, name, fields, keys, rows, indexes)
 
 
 def party(kind):
