@@ -314,26 +314,9 @@ bool Importazione::eseguiIstruzione(const Istruzione& ist, legacy::Cursor& c, co
     const std::string sql = ist.sql();
     std::string erroreLettura;
     const fb::Params params = valori(ist, c, ctx, erroreLettura);
-    if (riferimento.empty() && erroreLettura.empty()) return run_.execute(sql, params);
-
-    fb::Statement* st = nullptr;
-    try {
-        st = &run_.statement(sql);
-        if (erroreLettura.empty()) {
-            st->execute(params);
-            return true;
-        }
-    } catch (const fb::Error&) {
-    }
-    const auto righe = statementLines(st, sql, params);
-    if (riferimento.empty()) {
-        host_.logAppend("Errore interno: " + (righe.empty() ? std::string() : righe.front()));
-        for (size_t i = 1; i < righe.size(); ++i) host_.logAppend(righe[i]);
-    } else {
-        host_.logAppend(riferimento);
-        for (const auto& r : righe) host_.logAppend(r);
-    }
-    if (!erroreLettura.empty()) host_.logAppend(erroreLettura);
+    if (erroreLettura.empty()) return run_.execute(sql, params, riferimento);
+    run_.logFailure(sql, params, riferimento);
+    host_.logAppend(erroreLettura);
     return false;
 }
 

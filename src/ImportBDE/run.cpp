@@ -101,6 +101,15 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
     }
 }
 
+std::vector<std::string> Run::renderedLines(const std::string& sql, const fb::Params& params) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+    } catch (const fb::Error&) {
+    }
+    return statementLines(st, sql, params);
+}
+
 bool Run::commit(bool retaining) {
     fb::Transaction& tr = transaction();
     try {
@@ -130,11 +139,26 @@ TolerantImport::TolerantImport(RunHost& host) : Run(host) {
 
 TolerantImport::~TolerantImport() = default;
 
-bool TolerantImport::execute(const std::string& sql, const fb::Params& params) {
+bool TolerantImport::execute(const std::string& sql, const fb::Params& params, const std::string& reference) {
     std::vector<std::string> failed;
     if (tryExecute(sql, params, failed)) return true;
-    logLines(host_, "Errore interno: ", failed);
+    if (reference.empty()) {
+        logLines(host_, "Errore interno: ", failed);
+    } else {
+        host_.logAppend(reference);
+        for (const auto& l : failed) host_.logAppend(l);
+    }
     return false;
+}
+
+void TolerantImport::logFailure(const std::string& sql, const fb::Params& params, const std::string& reference) {
+    const auto lines = renderedLines(sql, params);
+    if (reference.empty()) {
+        logLines(host_, "Errore interno: ", lines);
+    } else {
+        host_.logAppend(reference);
+        for (const auto& l : lines) host_.logAppend(l);
+    }
 }
 
 bool TolerantImport::finish(const std::string& message) {

@@ -88,6 +88,9 @@ protected:
     // Executes `sql` (prepared once) with bound values; on failure fills
     // `failedLines` with the statement's lines, values rendered in.
     bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines);
+    // The statement's lines with the values rendered in (the text itself when
+    // it cannot even be prepared).
+    std::vector<std::string> renderedLines(const std::string& sql, const fb::Params& params);
     // Commits; on failure rolls back, logs and shows the error; true on success.
     bool commit(bool retaining);
     void markFinished() { finished_ = true; }
@@ -105,7 +108,12 @@ public:
 
     // Executes with bound values; a failure logs "Errore interno: " followed by
     // the statement's lines with the values rendered in, and returns false.
-    bool execute(const std::string& sql, const fb::Params& params);
+    // With a reference line (a command's own heading for its failures), that
+    // line is logged instead of "Errore interno: ", then every statement line.
+    bool execute(const std::string& sql, const fb::Params& params, const std::string& reference = {});
+    // Logs a statement that could not be run (its values could not be read)
+    // in the same form as a failed execute.
+    void logFailure(const std::string& sql, const fb::Params& params, const std::string& reference = {});
     // Full commit, separator back to ",", then `message` (information box).
     bool finish(const std::string& message = "Importazione completata");
 
