@@ -2,6 +2,7 @@
 # Benchmarks of the main paths, each against its baseline in the same run.
 #   legacy_bench N   : reading a 60-field legacy table (ours / plain read / pxlib loop)
 #   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
+#   catalogue_bench  : "Import Catalogo" (ours / bare prepared loop), $CATALOGUE_N rows
 set -euo pipefail
 BUILD=${1:?build folder}
 shift || true
@@ -11,3 +12,8 @@ echo "== Lettura tabella legacy, $N record"
 echo
 echo "== Import Anamag, $N articoli"
 "$BUILD/bench/import_bench" "$N"
+# Catalogue import: "Import Catalogo" against a bare prepared loop on the same
+# rows (CATALOGUE_N entries, default 200000).
+echo
+echo "== Import Catalogo, ${CATALOGUE_N:-200000} voci di catalogo"
+"$BUILD/bench/catalogue_bench" "${CATALOGUE_N:-200000}"

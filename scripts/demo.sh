@@ -48,6 +48,22 @@ echo "tabelle: $(find "$HOST/legacy" -iname '*.db' | wc -l)"
 echo "== Sessione (ciò che vede l'area di importazione all'avvio)"
 "$TOOLS" --host-dir "$HOST" --user 1 session-info import-bde
 
+# --- Source catalogue (catalogue import) ----------------------------------------
+# The older catalogue database the catalogue import reads ("Catalogo Origine"):
+# schema/catalogue.sql and some fifteen thousand rows from demo/catalogue_source.py.
+echo "== Catalogo origine da schema/catalogue.sql"
+CATALOGUE=$HOST/archivi/catalogo/catalogo.fdb
+mkdir -p "$(dirname "$CATALOGUE")"
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$CATALOGUE' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/catalogue.sql" "$CATALOGUE"
+python3 "$ROOT/demo/catalogue_source.py" "$HOST/.catalogo.sql"
+isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.catalogo.sql" "$CATALOGUE"
+"$TOOLS" --host-dir "$HOST" setup --user 1 --param "Catalogo Origine=$CATALOGUE"
+echo "righe del catalogo origine: $(grep -c '^INSERT INTO' "$HOST/.catalogo.sql")"
+# --- end Source catalogue ------------------------------------------------------
+
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
@@ -61,8 +77,10 @@ for steps in "$ROOT"/demo/steps_*.txt; do
     set -e
     end=$(date +%s%N)
     ms=$(( (end - start) / 1000000 ))
-    # Records read, where the command reports them ("importati N record").
-    read_n=$({ grep -o 'importati [0-9]* record' "$HOST/.step.log" || true; } | awk '{s+=$2} END {if (NR) print s; else print "-"}')
+    # Records read, where the command reports them ("importati N record",
+    # "Record totali: N").
+    read_n=$({ grep -oE 'importati [0-9]+ record|^Record totali: [0-9]+' "$HOST/.step.log" || true; } |
+      awk '{for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) {s += $i; break}} END {if (NR) print s; else print "-"}')
     summary+=("$(printf '%-64s esito %d  letti %6s  %d.%03ds' "$line" "$rc" "$read_n" $((ms / 1000)) $((ms % 1000)))")
   done < "$steps"
 done
