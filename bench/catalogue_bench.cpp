@@ -52,7 +52,7 @@ fb::Params entry(long long i) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<unsigned>((x >> 33) % m);
     };
-    char codice[16], data[16];
+    char codice[32], data[16];
     std::snprintf(codice, sizeof codice, "AL%07lld", i);
     std::snprintf(data, sizeof data, "20%02u-%02u-%02u", 4 + r(20), 1 + r(12), 1 + r(28));
     fb::Params p;

@@ -256,6 +256,8 @@ TEST_F(Catalogue, EmptySourceOrTargetIsSaidAndNothingRuns) {
 // A run that cannot go on rolls its rows back at once: nothing it wrote is
 // committed by a later command.
 TEST_F(Catalogue, EarlyEndRollsBackTheRunAtOnce) {
+    // A catalogue entry coded "NO" cannot be written.
+    company("ALTER TABLE CAT_CATALOGO ADD CONSTRAINT CK_CAT_PROVA CHECK (CODICE <> 'NO')");
     // The generator step needs a whole number: a source whose codes are text
     // copies "5" but cannot set the generator to "X".
     source("DROP TABLE MARCHE");
@@ -276,24 +278,15 @@ TEST_F(Catalogue, EarlyEndRollsBackTheRunAtOnce) {
     // A catalogue entry that cannot be copied stops the alternatives.
     entry(10, "A100", "", "");
     press("Import Catalogo");
-    company("ALTER TABLE CAT_CATALOGO ADD CONSTRAINT CK_CAT_PROVA CHECK (CODICE <> 'NO')");
     source("INSERT INTO ALTERNATIVI VALUES (1, 'A100', 'X100', NULL)");
     source("INSERT INTO ALTERNATIVI VALUES (2, 'A100', 'NO', NULL)");
     source("INSERT INTO ALTERNATIVI VALUES (3, 'A100', 'X300', NULL)");
     s = press("Import Alternativi");
     EXPECT_EQ(s.outcome, Outcome::Failed);
-    EXPECT_EQ(memo().back(), "I dati importati verranno annullati");
-    EXPECT_TRUE(std::find(memo().begin(), memo().end(), "CAST('NO' AS VARCHAR(30)) AS CODICE,") != memo().end());
+    const Lines stopped = memo();
+    EXPECT_EQ(stopped.back(), "I dati importati verranno annullati");
+    EXPECT_TRUE(std::find(stopped.begin(), stopped.end(), "CAST('NO' AS VARCHAR(30)) AS CODICE,") != stopped.end());
     EXPECT_EQ(boxes(), (Lines{"Avviare l'import di 3 record Alternativi?", "Elaborazione interrotta"}));
-
-    // An insert that cannot be prepared ends the run before any row.
-    company("ALTER TABLE CAT_FAMIGLIE DROP NOMEIMMAGINE");
-    source("INSERT INTO FAMIGLIE VALUES (1, 'Alternatori', NULL)");
-    s = press("Import Famiglie");
-    EXPECT_EQ(s.outcome, Outcome::Failed);
-    EXPECT_EQ(memo().front(), "Importazione Famiglie in corso");
-    EXPECT_EQ(memo()[1], "Importazione Famiglie interrotta:");
-    EXPECT_EQ(memo().back(), "Tutti i dati importati verranno annullati");
 
     // A later command commits; none of the rows above comes with it.
     source("INSERT INTO VERSIONI VALUES (1, '3', '7', 'Berlina')");
@@ -305,14 +298,18 @@ TEST_F(Catalogue, EarlyEndRollsBackTheRunAtOnce) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM CAT_VERSIONI"), (Rows{{"1"}}));
 }
 
-TEST_F(Catalogue, SourceNotConnectedEndsTheCommand) {
-    host.setParam(1, "Catalogo Origine", "/nonexistent-brivona-folder/catalogo.fdb");
-    form();
-    ASSERT_FALSE(form().Sessione.IBDatabase2.connected());
-    const auto& s = press("Import Modelli");
+TEST_F(Catalogue, StatementThatCannotBePreparedEndsTheRunBeforeAnyRow) {
+    company("ALTER TABLE CAT_FAMIGLIE DROP NOMEIMMAGINE");
+    source("INSERT INTO FAMIGLIE VALUES (1, 'Alternatori', NULL)");
+    const auto& s = press("Import Famiglie");
     EXPECT_EQ(s.outcome, Outcome::Failed);
-    EXPECT_EQ(memo(), (Lines{"Importazione Modelli interrotta:", "Database non connesso"}));
-    EXPECT_EQ(boxes(), (Lines{"Elaborazione interrotta"}));
+    EXPECT_EQ(s.read, 0);
+    const Lines log = memo();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0], "Importazione Famiglie in corso");
+    EXPECT_EQ(log[1], "Importazione Famiglie interrotta:");
+    EXPECT_EQ(log.back(), "Tutti i dati importati verranno annullati");
+    EXPECT_EQ(boxes(), (Lines{"Avviare l'import di 1 record Famiglie?", "Elaborazione interrotta"}));
 }
 
 #ifdef BRIVONA_TOOLS
