@@ -12,13 +12,19 @@
 
 namespace brivona {
 
+// Characters a parameter value keeps in the session: the width of the user
+// database's value column (TABPELMORA.VALORE), so that a folder or database
+// path read from there is never cut.
+inline constexpr std::size_t kMemTabXTextWidth = 1024;
+
 // One entry of the in-memory parameter table.
 struct MemTabXEntry {
     int Codice = 0;                   // auto-increment identity
     std::string Tipo;                 // 10 characters: "SFT" user parameter, "TBX" company value
     std::string Nome;                 // 64 characters
     std::optional<long long> Numero;  // unused: empty
-    std::string Testo;                // 128 characters, longer values are cut
+    std::string Testo;                // kMemTabXTextWidth characters, longer values are cut
+    bool TestoTroncato = false;       // the value given was longer than Testo keeps
     std::optional<Date> Data;         // unused: empty
     std::string Memo;                 // unused: empty
     std::optional<int> Livello1, Livello2;
@@ -76,7 +82,9 @@ public:
     std::string GetV(const std::string& nome) const;
 
     // Open connection 1..4 on the database named by the session parameter;
-    // "Errore apertura archivio" when the location procedure fails.
+    // "Errore apertura archivio" when the location procedure fails, followed
+    // by why. A value cut to the session's width or with control characters
+    // is not used at all (nothing is opened or created from it).
     void ConnettiDatabase1(const std::string& parametro);
     void ConnettiDatabase2(const std::string& parametro);
     void ConnettiDatabase3(const std::string& parametro);
@@ -95,6 +103,7 @@ public:
 
     const std::string& HostFolder() const { return hostFolder_; }
     Ui& ui() const { return ui_; }
+
 
 private:
     void connetti(int n, const std::string& parametro);
