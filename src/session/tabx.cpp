@@ -160,6 +160,33 @@ void TTabXForm::riavviaTransazioneUser() {
     TransazioneUser.start();
 }
 
+void TTabXForm::chiudiTransazione1(bool conferma) {
+    if (!IBTransaction1.active()) return;
+    try {
+        if (conferma) {
+            IBTransaction1.commit();
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        IBTransaction1.rollback();
+    } catch (const std::exception&) {
+        // The connection is gone: nothing of it can be kept either.
+    }
+}
+
+void TTabXForm::commandStarting() {
+    chiudiTransazione1(true);
+    try {
+        if (IBDatabase1.connected()) IBTransaction1.start();
+    } catch (const std::exception&) {
+        // The command's first statement tries again and reports the error.
+    }
+}
+
+void TTabXForm::commandEnded(bool completed) { chiudiTransazione1(completed); }
+
 void TTabXForm::SetUserPerNum(int n) {
     numUser_ = n;
     apriDbUtenti();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "common/toolwindow.h"
 #include "common/ui.h"
 #include "firebird/firebird.h"
 
@@ -49,14 +50,17 @@ private:
     int next_ = 1;
 };
 
-class TTabXForm {
+// The session is a CommandListener: the window that owns it (the launch
+// adopts it) tells it where each command begins and ends, and every command
+// starts on a fresh snapshot of IBTransaction1.
+class TTabXForm : public CommandListener {
 public:
     // Construction in user-store mode 0: indicator paths, the "user" folder in
     // the host folder, user.fdb through the database-location procedure,
     // TABSCRIPT created when missing. Messages go through `ui`. Throws
     // fb::Error when the user database cannot be reached even on the retry.
     explicit TTabXForm(Ui& ui, int userStoreMode = 0);
-    ~TTabXForm();  // closes every connection (open transactions commit)
+    ~TTabXForm() override;  // closes every connection (open transactions commit)
     TTabXForm(const TTabXForm&) = delete;
     TTabXForm& operator=(const TTabXForm&) = delete;
 
@@ -104,6 +108,14 @@ public:
     const std::string& HostFolder() const { return hostFolder_; }
     Ui& ui() const { return ui_; }
 
+    // Command boundaries. A command starts on a new IBTransaction1 (same
+    // parameters): what was still open since the last command (window
+    // set-up, saved settings) is committed first. At its end the
+    // transaction is ended for real: committed when the command completed,
+    // rolled back when an error escaped it. So a command never works on the
+    // snapshot of an earlier one and sees what other users committed since.
+    void commandStarting() override;
+    void commandEnded(bool completed) override;
 
 private:
     void connetti(int n, const std::string& parametro);
@@ -112,6 +124,9 @@ private:
     void apriDbUtenti();
     // Rolls back the running user transaction and starts a fresh one.
     void riavviaTransazioneUser();
+    // Ends IBTransaction1 when active: commit (rollback when that fails), or
+    // rollback. Never throws.
+    void chiudiTransazione1(bool conferma);
 
     Ui& ui_;
     int mode_ = 0;
