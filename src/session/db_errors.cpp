@@ -13,8 +13,9 @@ bool tabellaUtenti(const std::string& tabella) {
     return tabella == "UTENTI" || tabella == "TABPELMORA" || tabella == "BRIVOLOGFUNZ";
 }
 
+// " \"name\"" to follow "Il database" (nothing when the error does not say).
 std::string nomeDatabase(const fb::Error& e) {
-    return e.database().empty() ? std::string("del programma") : "\"" + e.database() + "\"";
+    return e.database().empty() ? std::string() : " \"" + e.database() + "\"";
 }
 
 // Firebird's text on one line (its lines already start with "-").
@@ -58,37 +59,37 @@ std::string causaErrore(const fb::Error& e) {
     const std::string db = nomeDatabase(e);
     switch (e.kind()) {
         case fb::ErrorKind::NotFound:
-            return "Il database " + db + " non esiste (o non esiste la sua cartella).";
+            return "Il database" + db + " non esiste (o non esiste la sua cartella).";
         case fb::ErrorKind::NotADatabase:
-            return "Il file " + db + " non è un database Firebird utilizzabile.";
+            return "Il file" + db + " non è un database Firebird utilizzabile.";
         case fb::ErrorKind::Locked:
-            return "Il database " + db + " è aperto da un altro programma.";
+            return "Il database" + db + " è aperto da un altro programma.";
         case fb::ErrorKind::NoWriteAccess:
-            return "Il database " + db + " non si può modificare: il file o il disco è in sola lettura.";
+            return "Il database" + db + " non si può modificare: il file o il disco è in sola lettura.";
         case fb::ErrorKind::ReadOnly:
-            return "Il database " + db + " è in sola lettura e non accetta modifiche.";
+            return "Il database" + db + " è in sola lettura e non accetta modifiche.";
         case fb::ErrorKind::DiskFull:
-            return "Il disco del database " + db + " è pieno.";
+            return "Il disco del database" + db + " è pieno.";
         case fb::ErrorKind::Io:
-            return "Errore di lettura o scrittura sul file del database " + db + ".";
+            return "Errore di lettura o scrittura sul file del database" + db + ".";
         case fb::ErrorKind::ServerUnreachable:
-            return "Il server del database " + db + " non risponde.";
+            return "Il server del database" + db + " non risponde.";
         case fb::ErrorKind::ConnectionLost:
-            return "La connessione al database " + db + " si è interrotta.";
+            return "La connessione al database" + db + " si è interrotta.";
         case fb::ErrorKind::Shutdown:
-            return "Il database " + db + " è stato chiuso dal server (shutdown).";
+            return "Il database" + db + " è stato chiuso dal server (shutdown).";
         case fb::ErrorKind::Login:
-            return "Nome utente o password non accettati per il database " + db + ".";
+            return "Nome utente o password non accettati per il database" + db + ".";
         case fb::ErrorKind::MissingTable: {
             const std::string tabella = e.missingTable();
             if (tabellaUtenti(tabella))
-                return "Il database " + db + " non è un database utenti: manca la tabella " + tabella + ".";
-            return "Nel database " + db + " manca la tabella " + tabella + ".";
+                return "Il database" + db + " non è un database utenti: manca la tabella " + tabella + ".";
+            return "Nel database" + db + " manca la tabella " + tabella + ".";
         }
         case fb::ErrorKind::Truncation:
-            return "Un valore è più lungo di quanto la colonna del database " + db + " possa contenere.";
+            return "Un valore è più lungo di quanto la colonna del database" + db + " possa contenere.";
         case fb::ErrorKind::LockConflict:
-            return "Un dato del database " + db + " è bloccato da un altro utente.";
+            return "Un dato del database" + db + " è bloccato da un altro utente.";
         case fb::ErrorKind::Other:
             break;
     }

@@ -137,6 +137,11 @@ TEST(DatabaseErrors, EachKindIsExplainedInItalianWithFirebirdsTextAsDetail) {
         // The detail is Firebird's text on one line.
         EXPECT_EQ(dettaglioErrore(e), c.cause + "\nDettaglio: " + replaceAll(e.text(), "\n", " "));
         EXPECT_EQ(conDettaglio("Errore apertura archivio", e), "Errore apertura archivio\n" + dettaglioErrore(e));
+        if (c.kind == fb::ErrorKind::ReadOnly) {  // an error that does not say its database
+            fb::Error anonymous = e;
+            anonymous.setDatabase("");
+            EXPECT_EQ(causaErrore(anonymous), "Il database è in sola lettura e non accetta modifiche.");
+        }
     }
 
     // Errors that are not the database's own keep their text as the detail.
