@@ -476,7 +476,7 @@ void Database::Impl::attach(const std::string& dbName, bool create, const Create
             }
             IProvider* provider = master()->getDispatcher();
             try {
-                Utf8FileNames utf8FileNames;
+                [[maybe_unused]] Utf8FileNames utf8FileNames;
                 if (create)
                     attachment = provider->createDatabase(&st, dbName.c_str(), dpb->getBufferLength(&st),
                                                           dpb->getBuffer(&st));
