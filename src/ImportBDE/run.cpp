@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "legacy/legacy.h"
+#include "session/db_errors.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
@@ -22,6 +23,23 @@ void logLines(RunHost& host, const std::string& firstPrefix, const std::vector<s
     }
     host.logAppend(firstPrefix + lines.front());
     for (size_t i = 1; i < lines.size(); ++i) host.logAppend(lines[i]);
+}
+
+// The database itself failed (connection lost, I/O, disk full, shutdown,
+// read-only): tolerance is for a bad record, not for this. In every
+// convention the run is rolled back and the command ends at once, with one
+// message that says why (shown by the window as the command's error).
+class DatabaseFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void stopOnDatabaseFailure(Run& run, RunHost& host, const fb::Error& e) {
+    run.abandon();
+    const std::string causa = causaErrore(e);
+    host.logAppend("Elaborazione interrotta: " + (causa.empty() ? e.text() : causa));
+    host.setProgress(0);
+    throw DatabaseFailure(conDettaglio("Elaborazione fallita", e));
 }
 
 }  // namespace
@@ -95,7 +113,8 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
         st = &statement(sql);
         st->execute(params);
         return true;
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
         failedLines = statementLines(st, sql, params);
         return false;
     }
@@ -124,7 +143,7 @@ bool Run::commit(bool retaining) {
     } catch (const fb::Error& e) {
         abandon();
         host_.logAppend("Errore nella conferma dei dati: " + e.text());
-        host_.ui().error("Elaborazione fallita");
+        host_.ui().error(e.isFatal() ? conDettaglio("Elaborazione fallita", e) : "Elaborazione fallita");
         return false;
     }
 }

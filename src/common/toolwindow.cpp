@@ -29,6 +29,7 @@ TToolWindow::~TToolWindow() {
 }
 
 void TToolWindow::releaseOwned() {
+    listeners_.clear();
     while (!owned_.empty()) owned_.pop_back();
 }
 
@@ -56,12 +57,23 @@ RunStatus TToolWindow::run(const std::string& command) {
 
     // A copy: the handler may rebind or remove its own button.
     auto handler = button.handler;
+    const auto listeners = listeners_;
+    bool completed = false;
     try {
+        for (CommandListener* l : listeners) l->commandStarting();
         handler();
+        completed = true;
     } catch (const std::exception& e) {
         ui_.error(e.what());
     } catch (...) {
         ui_.error("Errore imprevisto durante l'elaborazione");
+    }
+    for (CommandListener* l : listeners) {
+        try {
+            l->commandEnded(completed);
+        } catch (...) {
+            // Ending a command never fails the window.
+        }
     }
 
     for (const auto& [name, on] : wasEnabled)

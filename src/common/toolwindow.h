@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/controls.h"
@@ -21,6 +22,19 @@ enum class RunStatus {
     Disabled,   // the button is disabled or hidden
     Busy,       // another command of this window is running
     Closed,     // the window is already closed
+};
+
+// Something that must hear where each command of a window begins and ends:
+// the session, so that every command starts on a fresh snapshot of the
+// company database and nothing of it stays open between commands.
+class CommandListener {
+public:
+    virtual ~CommandListener() = default;
+    // Before the handler runs.
+    virtual void commandStarting() = 0;
+    // After it ran; `completed` is false when it ended with an error that
+    // escaped it (shown in an error box).
+    virtual void commandEnded(bool completed) = 0;
 };
 
 // What a view of the window wants to hear about (one per window).
@@ -83,10 +97,15 @@ public:
     // order of adoption (the launch adopts the session, then the data module,
     // so the data module goes first). A window not opened by an entry point
     // frees them with itself.
+    // An adopted object that is a CommandListener hears every command of the
+    // window (the launch adopts the session).
     template <class T>
     void adopt(std::unique_ptr<T> object) {
+        if constexpr (std::is_base_of_v<CommandListener, T>) addCommandListener(*object);
         owned_.push_back(std::shared_ptr<void>(std::move(object)));
     }
+    // A listener the window does not own (it must outlive the window's commands).
+    void addCommandListener(CommandListener& listener) { listeners_.push_back(&listener); }
     // Windows that always free their session on close (TExportVRLForm,
     // TCliNumForm) say so here.
     bool alwaysReleaseOnClose = false;
@@ -125,6 +144,7 @@ private:
     bool shown_ = false;
     long long handle_;
     std::vector<std::shared_ptr<void>> owned_;
+    std::vector<CommandListener*> listeners_;
     ToolWindowObserver* observer_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "IntegrazioniImportBDE/integr_import_bde_form.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "session/db_errors.h"
 #include "session/listini.h"
 #include "session/tabx.h"
 
@@ -230,7 +231,7 @@ std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, U
         if (finestra && presenter) presenter->discard(*finestra);
         finestra.reset();
         try {
-            ui.error(e.what());
+            ui.error(messaggioLancioAbbandonato(e));
         } catch (...) {
         }
     } catch (...) {

@@ -15,9 +15,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
 
 #include "common/format.h"
 
@@ -86,7 +93,7 @@ private:
     CheckStatusWrapper wrapper_;
 };
 
-Error errorFromStatus(IStatus* status) {
+Error errorFromStatus(IStatus* status, const std::string& database) {
     std::array<char, 8192> buffer{};
     util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
     std::string text = buffer.data();
@@ -95,33 +102,95 @@ Error errorFromStatus(IStatus* status) {
     const ISC_STATUS* vector = status->getErrors();
     int sqlCode = static_cast<int>(isc_sqlcode(vector));
     std::vector<std::intptr_t> codes;
+    std::vector<std::string> arguments;
+    int osError = 0;
     for (int i = 0; vector[i] != isc_arg_end;) {
         ISC_STATUS kind = vector[i];
         if (kind == isc_arg_gds) {
             codes.push_back(static_cast<std::intptr_t>(vector[i + 1]));
             i += 2;
         } else if (kind == isc_arg_cstring) {
+            arguments.emplace_back(reinterpret_cast<const char*>(vector[i + 2]), static_cast<std::size_t>(vector[i + 1]));
             i += 3;
         } else {
+            if (kind == isc_arg_string && vector[i + 1]) arguments.emplace_back(reinterpret_cast<const char*>(vector[i + 1]));
+            if (kind == isc_arg_unix && osError == 0) osError = static_cast<int>(vector[i + 1]);
             i += 2;
         }
     }
-    return Error(text, sqlCode, std::move(codes));
+    Error error(text, sqlCode, std::move(codes));
+    error.setDatabase(database);
+    error.setOsError(osError);
+    error.setArguments(std::move(arguments));
+    return error;
 }
 
-// Runs an OO API call sequence, turning Firebird's exceptions into Error.
+// Runs an OO API call sequence on the database `database` (its connection
+// string, for the error), turning Firebird's exceptions into Error.
 template <class F>
-auto guarded(F&& f) -> decltype(f()) {
+auto guarded(const std::string& database, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const FbException& e) {
-        throw errorFromStatus(e.getStatus());
+        throw errorFromStatus(e.getStatus(), database);
     }
 }
 
-Error notConnected() {
-    return Error("Database non connesso", -901, {isc_bad_db_handle});
+Error notConnected(const std::string& database = {}) {
+    Error e("Database non connesso", -901, {isc_bad_db_handle});
+    e.setDatabase(database);
+    return e;
 }
+
+bool hasControlCharacters(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+#ifndef _WIN32
+// The embedded engine turns a file name into the character set of the
+// calling thread's locale (LC_CTYPE) before it opens the file, and keeps that
+// converter for the life of the process; in the C locale an accented name
+// cannot be converted at all. File names here are UTF-8 bytes, as the file
+// system stores them, so the attachment runs with a UTF-8 LC_CTYPE on this
+// thread only (uselocale): the process locale, which belongs to the host, is
+// left alone.
+class Utf8FileNames {
+public:
+    Utf8FileNames() {
+        if (isUtf8(nl_langinfo(CODESET))) return;
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+            if (!base) return;
+            locale_ = newlocale(LC_CTYPE_MASK, name, base);
+            if (locale_) break;
+            freelocale(base);
+        }
+        if (locale_) previous_ = uselocale(locale_);
+    }
+    ~Utf8FileNames() {
+        if (!locale_) return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    Utf8FileNames(const Utf8FileNames&) = delete;
+    Utf8FileNames& operator=(const Utf8FileNames&) = delete;
+
+private:
+    static bool isUtf8(const char* codeset) {
+        std::string c;
+        for (const char* p = codeset ? codeset : ""; *p; ++p)
+            if (*p != '-' && *p != '_') c += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        return c == "utf8";
+    }
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+#else
+struct Utf8FileNames {};
+#endif
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -203,6 +272,63 @@ bool Error::isUniqueViolation() const { return hasCode(isc_unique_key_violation)
 
 bool Error::isConversionError() const { return hasCode(isc_convert_error); }
 
+ErrorKind Error::kind() const {
+    const auto any = [this](std::initializer_list<std::intptr_t> codes) {
+        return std::any_of(codes.begin(), codes.end(), [this](std::intptr_t c) { return hasCode(c); });
+    };
+    if (any({isc_shutdown, isc_att_shutdown, isc_shutinprog, isc_shutfail})) return ErrorKind::Shutdown;
+    if (any({isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost, isc_bad_db_handle}))
+        return ErrorKind::ConnectionLost;
+    if (any({isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_connect_reject, isc_net_init_error}))
+        return ErrorKind::ServerUnreachable;
+    if (any({isc_login, isc_login_error})) return ErrorKind::Login;
+    if (hasCode(isc_already_opened)) return ErrorKind::Locked;
+    if (hasCode(isc_read_only_database)) return ErrorKind::ReadOnly;
+    // "no permission for read-write access to database": the file opens for reading only.
+    if (hasCode(isc_no_priv) && std::find(arguments_.begin(), arguments_.end(), "read-write") != arguments_.end())
+        return ErrorKind::NoWriteAccess;
+    if (any({isc_bad_db_format, isc_wrong_ods})) return ErrorKind::NotADatabase;
+    if (any({isc_io_error, isc_io_create_err, isc_io_open_err, isc_io_read_err, isc_io_write_err, isc_io_access_err})) {
+        switch (osError_) {
+            case ENOENT:
+            case ENOTDIR: return ErrorKind::NotFound;
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG: return ErrorKind::DiskFull;
+            case EROFS:
+            case EACCES:
+            case EPERM: return ErrorKind::NoWriteAccess;
+            default: return ErrorKind::Io;
+        }
+    }
+    if (hasCode(isc_dsql_relation_err)) return ErrorKind::MissingTable;
+    if (hasCode(isc_string_truncation)) return ErrorKind::Truncation;
+    if (isLockConflict()) return ErrorKind::LockConflict;
+    return ErrorKind::Other;
+}
+
+bool Error::isFatal() const {
+    switch (kind()) {
+        case ErrorKind::ConnectionLost:
+        case ErrorKind::ServerUnreachable:
+        case ErrorKind::Shutdown:
+        case ErrorKind::ReadOnly:
+        case ErrorKind::NoWriteAccess:
+        case ErrorKind::DiskFull:
+        case ErrorKind::Io:
+        case ErrorKind::NotFound:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Error::missingTable() const {
+    if (!hasCode(isc_dsql_relation_err)) return {};
+    // The first text argument after the code is the table's name.
+    return arguments_.empty() ? std::string() : arguments_.front();
+}
+
 bool isIdentifier(const std::string& name) {
     if (name.empty() || name.size() > 31) return false;
     if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -255,9 +381,10 @@ struct Transaction::Impl {
     std::vector<Statement::Impl*> statements;
 
     IAttachment* attachment() const {
-        if (!db || !db->impl().attachment) throw notConnected();
+        if (!db || !db->impl().attachment) throw notConnected(dbName());
         return db->impl().attachment;
     }
+    const std::string& dbName() const;
     void closeCursors();
     void freeStatements();
     // Ends the transaction by commit, by rollback when the commit fails; never throws.
@@ -292,6 +419,10 @@ struct Statement::Impl {
     void describe();
     void bind(const Params& params, IAttachment* att, ITransaction* tra);
     void decodeRow(IAttachment* att, ITransaction* tra);
+    const std::string& dbName() const {
+        static const std::string none;
+        return tr ? tr->dbName() : none;
+    }
     bool select() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
     const Cell& cell(int i) const;
     int index(const std::string& name) const;
@@ -321,13 +452,21 @@ const std::string& Database::user() const { return impl_->user; }
 
 void Database::Impl::attach(const std::string& dbName, bool create, const CreateOptions& options) {
     self->disconnect();
-    guarded([&] {
+    if (hasControlCharacters(dbName)) {
+        Error e("Nome di database non valido (contiene caratteri di controllo): " + dbName, 0, {});
+        e.setDatabase(dbName);
+        throw e;
+    }
+    guarded(dbName, [&] {
         Status st;
         IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         try {
             if (!user.empty()) dpb->insertString(&st, isc_dpb_user_name, user.c_str());
             if (!password.empty()) dpb->insertString(&st, isc_dpb_password, password.c_str());
             dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            // The name is UTF-8 as it is: the client must not convert it
+            // through the process locale.
+            dpb->insertTag(&st, isc_dpb_utf8_filename);
             if (create) {
                 dpb->insertInt(&st, isc_dpb_page_size, options.pageSize);
                 dpb->insertInt(&st, isc_dpb_sql_dialect, options.dialect);
@@ -337,6 +476,7 @@ void Database::Impl::attach(const std::string& dbName, bool create, const Create
             }
             IProvider* provider = master()->getDispatcher();
             try {
+                [[maybe_unused]] Utf8FileNames utf8FileNames;
                 if (create)
                     attachment = provider->createDatabase(&st, dbName.c_str(), dpb->getBufferLength(&st),
                                                           dpb->getBuffer(&st));
@@ -391,6 +531,11 @@ std::string Database::queryText(const std::string& sql, const Params& params) {
 
 // ---------------------------------------------------------------- Transaction
 
+const std::string& Transaction::Impl::dbName() const {
+    static const std::string none;
+    return db ? db->impl().name : none;
+}
+
 void Transaction::Impl::closeCursors() {
     for (Statement::Impl* s : statements) s->releaseCursor();
 }
@@ -414,7 +559,7 @@ void Transaction::Impl::endQuietly() {
 
 void Transaction::Impl::execute(const std::string& sql) {
     self->ensureStarted();
-    guarded([&] {
+    guarded(dbName(), [&] {
         Status st;
         attachment()->execute(&st, handle, 0, sql.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
     });
@@ -468,7 +613,7 @@ void Transaction::start() {
         tpb.push_back(isc_tpb_version3);
         for (const std::string& item : impl_->tpb) tpb.push_back(tpbItem(item));
     }
-    guarded([&] {
+    guarded(impl_->dbName(), [&] {
         Status st;
         impl_->handle = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
     });
@@ -483,7 +628,7 @@ bool Transaction::active() const { return impl_->handle != nullptr; }
 void Transaction::commit() {
     if (!active()) throw Error("Transazione non attiva", 0, {});
     impl_->closeCursors();
-    guarded([&] {
+    guarded(impl_->dbName(), [&] {
         Status st;
         impl_->handle->commit(&st);
     });
@@ -492,7 +637,7 @@ void Transaction::commit() {
 
 void Transaction::commitRetaining() {
     if (!active()) throw Error("Transazione non attiva", 0, {});
-    guarded([&] {
+    guarded(impl_->dbName(), [&] {
         Status st;
         impl_->handle->commitRetaining(&st);
     });
@@ -501,7 +646,7 @@ void Transaction::commitRetaining() {
 void Transaction::rollback() {
     if (!active()) return;
     impl_->closeCursors();
-    guarded([&] {
+    guarded(impl_->dbName(), [&] {
         Status st;
         impl_->handle->rollback(&st);
     });
@@ -510,7 +655,7 @@ void Transaction::rollback() {
 
 void Transaction::rollbackRetaining() {
     if (!active()) return;
-    guarded([&] {
+    guarded(impl_->dbName(), [&] {
         Status st;
         impl_->handle->rollbackRetaining(&st);
     });
@@ -568,7 +713,7 @@ void Statement::Impl::prepare() {
     IAttachment* att = tr->attachment();
     if (handle && preparedOn == att) return;
     freeHandle();
-    guarded([&] {
+    guarded(tr->dbName(), [&] {
         Status st;
         handle = att->prepare(&st, tr->handle, 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
         preparedOn = att;
@@ -588,7 +733,7 @@ void Statement::Impl::prepare() {
 }
 
 void Statement::Impl::describe() {
-    guarded([&] {
+    guarded(tr->dbName(), [&] {
         Status st;
         unsigned count = output->getCount(&st);
         columns.assign(count, Column{});
@@ -619,7 +764,7 @@ void Statement::Impl::bind(const Params& params, IAttachment* att, ITransaction*
                         std::to_string(params.size()) + ": " + sql,
                     0, {});
     if (paramCount == 0) return;
-    guarded([&] {
+    guarded(tr->dbName(), [&] {
         Status st;
         bool rebuild = input == nullptr;
         std::vector<unsigned> wanted = inputCapacity;
@@ -865,7 +1010,7 @@ void Statement::execute(const Params& params) {
     s.bind(params, att, tra);
     s.affected = 0;
     for (Cell& c : s.row) c = Cell{};
-    guarded([&] {
+    guarded(s.tr->dbName(), [&] {
         Status st;
         void* in = s.paramCount ? s.inputBuffer.data() : nullptr;
         if (s.select()) {
@@ -891,7 +1036,7 @@ bool Statement::next() {
         return true;
     }
     if (!s.cursor) return false;
-    return guarded([&] {
+    return guarded(s.tr->dbName(), [&] {
         Status st;
         if (s.cursor->fetchNext(&st, s.outputBuffer.data()) != IStatus::RESULT_OK) {
             for (Cell& c : s.row) c = Cell{};

@@ -26,6 +26,26 @@
 
 namespace brivona::fb {
 
+// What went wrong, as far as the library reacts to it (and explains it in
+// Italian). Told from the status codes, not from Firebird's English text.
+enum class ErrorKind {
+    Other,
+    NotFound,           // the database file (or its folder) does not exist
+    NotADatabase,       // the file is not a database of this Firebird version
+    Locked,             // the file is in use by another program (another engine instance)
+    NoWriteAccess,      // the file or its file system cannot be written
+    ReadOnly,           // the database is marked read-only
+    DiskFull,           // no space left on the device
+    Io,                 // any other input/output error on the database file
+    ServerUnreachable,  // no server answers at that address
+    ConnectionLost,     // the connection broke (server stopped, network down)
+    Shutdown,           // the database or the server is shut down
+    Login,              // user name or password refused
+    MissingTable,       // a table the statement names does not exist
+    Truncation,         // a text longer than its column
+    LockConflict,       // a row locked by another transaction (nowait)
+};
+
 class Error : public std::runtime_error {
 public:
     Error(std::string text, int sqlCode, std::vector<std::intptr_t> gdsCodes);
@@ -39,10 +59,32 @@ public:
     bool isUniqueViolation() const;    // primary or unique key violation
     bool isConversionError() const;    // a bound text the server could not convert
 
+    ErrorKind kind() const;
+    // The database itself is gone or cannot take any more work: connection
+    // lost, server unreachable, I/O error, disk full, shutdown, read-only
+    // database or file. Going on with the next record makes no sense.
+    bool isFatal() const;
+
+    // The connection string of the database the error happened on ("" when
+    // not known).
+    const std::string& database() const { return database_; }
+    void setDatabase(std::string name) { database_ = std::move(name); }
+    // The operating system's error number carried by the status (errno), 0 when none.
+    int osError() const { return osError_; }
+    void setOsError(int e) { osError_ = e; }
+    // The text arguments of the status vector (file names, object names, ...).
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    void setArguments(std::vector<std::string> a) { arguments_ = std::move(a); }
+    // The table of a "Table unknown" error ("" otherwise).
+    std::string missingTable() const;
+
 private:
     std::string text_;
     int sqlCode_;
     std::vector<std::intptr_t> gdsCodes_;
+    std::string database_;
+    int osError_ = 0;
+    std::vector<std::string> arguments_;
 };
 
 // A bound parameter: text converted by the server, or NULL (nullopt).
@@ -85,8 +127,10 @@ public:
     void setCredentials(const std::string& user, const std::string& password);
     const std::string& user() const;
 
-    // name: "path" (embedded) or "host:path". Throws Error. A connected
-    // Database disconnects first (committing, as disconnect() does).
+    // name: "path" (embedded) or "host:path", UTF-8. Throws Error. A connected
+    // Database disconnects first (committing, as disconnect() does). The name
+    // reaches Firebird as UTF-8 whatever the process locale; a name with
+    // control characters is refused (Firebird would cut it at a NUL).
     void connect(const std::string& name);
     // Creates the database (page size, dialect 3, default character set) and
     // leaves it connected. Throws Error.

@@ -1,10 +1,12 @@
 #include "session/location.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/paths.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "session/db_errors.h"
 #include "session/ini.h"
 
 namespace brivona {
@@ -56,9 +58,20 @@ Condivisione analizzaCondivisione(const std::string& cartellaUnc, const std::str
     return esito;
 }
 
+// The keys of dati.ini the procedure reads.
+const char* const kChiavi[] = {"Nome Server", "Alias", "PercorsoDatabase", "Percorso Nel Server",
+                               "Lettera Disco Server"};
+
+std::string valoreMalformato(const std::string& chiave, const std::string& valore, const std::string& dove) {
+    return "La voce \"" + chiave + "\" " + dove + " contiene caratteri di controllo e non può essere usata: \"" +
+           valoreMostrato(valore) + "\"";
+}
+
 // The server question: the server name and drive letter of dati.ini, or the
-// operator's answer when dati.ini names no server (saved there).
-std::pair<std::string, std::string> domandaServer(IniFile& ini, Ui& ui) {
+// operator's answer when dati.ini names no server (saved there). An answer
+// with control characters is not saved and yields no server (`malformato`
+// says why).
+std::pair<std::string, std::string> domandaServer(IniFile& ini, Ui& ui, std::string& malformato) {
     std::string server = ini.read(kSezione, "Nome Server");
     std::string lettera = ini.read(kSezione, "Lettera Disco Server");
     if (!server.empty()) return {server, lettera};
@@ -78,6 +91,11 @@ std::pair<std::string, std::string> domandaServer(IniFile& ini, Ui& ui) {
     if (!risposta) return {};
     server = risposta->first;
     lettera = risposta->second;
+    for (const auto& [chiave, valore] : {std::pair{"Nome Server", server}, std::pair{"Lettera Disco Server", lettera}})
+        if (haCaratteriDiControllo(valore)) {
+            malformato = valoreMalformato(chiave, valore, "scritta nella richiesta del server");
+            return {};
+        }
     ini.write(kSezione, "Nome Server", server);
     if (!lettera.empty()) ini.write(kSezione, "Lettera Disco Server", lettera);
     return {server, lettera};
@@ -112,9 +130,19 @@ std::optional<std::string> firebirdName(const std::string& nome) {
 #endif
 }
 
-std::string percorsoDatiIni(const std::string& cartella) {
-    if (!cartella.empty() && (!firebirdName(cartella) || haServer(cartella))) return {};
-    return resolvePath(toNativePath(cartella + "dati.ini"));
+std::string cartellaAssoluta(const std::string& cartella, const std::string& base) {
+    const bool relativa = cartella.empty() || (!haServer(cartella) && !isUnc(cartella) && !hasDriveLetter(cartella) &&
+                                               cartella[0] != '/' && cartella[0] != '\\');
+    if (!relativa) return cartella;
+    std::string radice = base.empty() ? hostFolder() : base;
+    if (!radice.empty() && radice.back() != '/' && radice.back() != '\\') radice += '/';
+    return radice + cartella;
+}
+
+std::string percorsoDatiIni(const std::string& cartella, const std::string& base) {
+    const std::string assoluta = cartellaAssoluta(cartella, base);
+    if (!firebirdName(assoluta) || haServer(assoluta)) return {};
+    return resolvePath(toNativePath(assoluta + "dati.ini"));
 }
 
 void connettiNome(fb::Database& db, const std::string& nome) {
@@ -124,13 +152,18 @@ void connettiNome(fb::Database& db, const std::string& nome) {
     db.connect(*fbName);
 }
 
-EsitoTentativo connettiOCrea(fb::Database& db, const std::string& nome) {
+EsitoTentativo connettiOCrea(fb::Database& db, const std::string& nome, std::optional<fb::Error>* errore) {
     const auto fbName = firebirdName(nome);
-    if (!fbName) return EsitoTentativo::Fallito;
+    if (!fbName) {
+        if (errore) errore->emplace("Percorso non raggiungibile da questo computer: " + nome, -902, std::vector<std::intptr_t>{});
+        return EsitoTentativo::Fallito;
+    }
+    std::optional<fb::Error> apertura;
     try {
         db.connect(*fbName);
         return EsitoTentativo::Aperto;
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        apertura = e;
     }
     try {
         fb::CreateOptions opzioni;
@@ -138,7 +171,10 @@ EsitoTentativo connettiOCrea(fb::Database& db, const std::string& nome) {
         opzioni.dialect = 3;
         db.create(*fbName, opzioni);
         return EsitoTentativo::Creato;
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        // A database that was not there is explained by the creation's
+        // failure; any other by the opening's.
+        if (errore) *errore = apertura->kind() == fb::ErrorKind::NotFound ? e : *apertura;
         return EsitoTentativo::Fallito;
     }
 }
@@ -147,10 +183,18 @@ bool ApriDatabase(fb::Database& db, const std::string& folder, const std::string
                   const std::string& user, const std::string& password, Ui& ui,
                   const OpzioniApertura& opzioni) {
     const std::string file = fileName.empty() ? "archivio.fdb" : fileName;
-    const TentativoFn tentativoFn = opzioni.tentativo ? opzioni.tentativo : TentativoFn(connettiOCrea);
+    std::optional<fb::Error> errore;
+    const TentativoFn tentativoFn =
+        opzioni.tentativo ? opzioni.tentativo
+                          : TentativoFn([&](fb::Database& d, const std::string& n) { return connettiOCrea(d, n, &errore); });
     Credentials credenziali = defaultCredentials();
     if (!user.empty()) credenziali.user = user;
     if (!password.empty()) credenziali.password = password;
+    auto causa = [&](const std::string& testo) {
+        if (opzioni.cause && !testo.empty() &&
+            std::find(opzioni.cause->begin(), opzioni.cause->end(), testo) == opzioni.cause->end())
+            opzioni.cause->push_back(testo);
+    };
 
     // The connection attempt: with a server, the name becomes server + ":" +
     // name, its first character replaced by the server's drive letter.
@@ -165,15 +209,32 @@ bool ApriDatabase(fb::Database& db, const std::string& folder, const std::string
             completo = server + ":" + completo;
         }
         if (opzioni.ultimoNome) *opzioni.ultimoNome = completo;
+        errore.reset();
         switch (tentativoFn(db, completo)) {
             case EsitoTentativo::Aperto: return true;
-            case EsitoTentativo::Creato: ui.information("Effettuata creazione data base"); return true;
+            case EsitoTentativo::Creato:
+                ui.information("Effettuata creazione data base\nDatabase creato: " + firebirdName(completo).value_or(completo));
+                return true;
             case EsitoTentativo::Fallito: break;
         }
+        if (errore) causa(dettaglioErrore(*errore));
         return false;
     };
 
-    IniFile ini(opzioni.datiIni ? opzioni.datiIni(folder) : percorsoDatiIni(folder));
+    // An empty or relative folder is the host's, as it was for the host's
+    // own process; never the current folder of whoever started this one.
+    const std::string cartellaData = cartellaAssoluta(folder, opzioni.cartellaBase);
+    IniFile ini(opzioni.datiIni ? opzioni.datiIni(cartellaData) : percorsoDatiIni(cartellaData));
+
+    // A value with control characters (a NUL cuts a name short) is
+    // malformed: nothing is opened, let alone created, from it.
+    for (const char* chiave : kChiavi) {
+        const std::string valore = ini.read(kSezione, chiave);
+        if (haCaratteriDiControllo(valore)) {
+            causa(valoreMalformato(chiave, valore, "del file " + ini.path()));
+            return false;
+        }
+    }
 
     // Attempt 1: server and alias.
     const std::string server = ini.read(kSezione, "Nome Server");
@@ -191,10 +252,10 @@ bool ApriDatabase(fb::Database& db, const std::string& folder, const std::string
     // A UNC folder is reached through the server that shares it. Only a
     // folder that starts with two backslashes counts as UNC: a doubled
     // backslash inside a local path is a slip of concatenation, not a share.
-    std::string cartella = folder;
+    std::string cartella = cartellaData;
     bool stop = false, conNome = false;
-    if (startsWith(folder, "\\\\")) {
-        const Condivisione c = analizzaCondivisione(folder, ini.read(kSezione, "Percorso Nel Server"), ui);
+    if (startsWith(cartellaData, "\\\\")) {
+        const Condivisione c = analizzaCondivisione(cartellaData, ini.read(kSezione, "Percorso Nel Server"), ui);
         stop = c.stop;
         conNome = c.conNome;
         if (!c.cartella.empty()) cartella = c.cartella;
@@ -212,7 +273,12 @@ bool ApriDatabase(fb::Database& db, const std::string& folder, const std::string
 
     // Attempt 4: the server that holds the folder, as dati.ini or the operator tells.
     if (!esito && !stop) {
-        const auto [nomeServer, lettera] = domandaServer(ini, ui);
+        std::string malformato;
+        const auto [nomeServer, lettera] = domandaServer(ini, ui, malformato);
+        if (!malformato.empty()) {
+            causa(malformato);
+            return false;
+        }
         if (!nomeServer.empty()) return tenta(cartella + file, nomeServer, lettera);
         ui.information("Apertura / creazione del database non riuscita!");
         return false;

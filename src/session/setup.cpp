@@ -5,7 +5,9 @@
 
 #include "common/paths.h"
 #include "common/settings.h"
+#include "common/text.h"
 #include "firebird/firebird.h"
+#include "session/db_errors.h"
 #include "session/schema.h"
 #include "session/sqlscript.h"
 
@@ -26,6 +28,30 @@ void openUserDatabase(fb::Database& db, const std::string& hostFolder) {
         db.connect(path);
     else
         createUserDatabase(path), db.connect(path);
+}
+
+// Width in characters of a column of the database, 0 when unknown.
+std::size_t larghezzaColonna(fb::Transaction& tr, const char* tabella, const char* colonna) {
+    fb::Statement q(tr,
+                    "SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                    "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?");
+    q.execute({std::string(tabella), std::string(colonna)});
+    const std::size_t larghezza = q.next() ? static_cast<std::size_t>(q.asInt64(0)) : 0;
+    q.close();
+    return larghezza;
+}
+
+// A typed value longer than its column is refused with a message that says
+// so (the server would only say "string right truncation").
+void controllaLunghezza(fb::Transaction& tr, const char* tabella, const char* colonna, const std::string& cosa,
+                        const std::string& valore) {
+    const std::size_t larghezza = larghezzaColonna(tr, tabella, colonna);
+    const std::size_t lunghezza = utf8Length(valore);
+    if (larghezza == 0 || lunghezza <= larghezza) return;
+    throw std::runtime_error("Valore troppo lungo per " + cosa + ": " + std::to_string(lunghezza) +
+                             " caratteri, la colonna " + tabella + "." + colonna + " ne contiene al massimo " +
+                             std::to_string(larghezza) + " (\"" + valoreMostrato(valore) + "\")");
 }
 
 }  // namespace
@@ -64,6 +90,12 @@ void setupHost(const std::string& hostFolder, const UserSetup& user) {
             if (!user.company) company = q.asString(1);
         }
         q.close();
+    }
+    controllaLunghezza(tr, "UTENTI", "NOMEUTENTE", "il nome dell'utente", name);
+    controllaLunghezza(tr, "UTENTI", "DITTA", "la ditta", company);
+    for (const auto& [parametro, valore] : user.params) {
+        controllaLunghezza(tr, "TABPELMORA", "PARAMETRO", "il nome del parametro", parametro);
+        controllaLunghezza(tr, "TABPELMORA", "VALORE", "il parametro \"" + parametro + "\"", valore);
     }
     {
         fb::Statement up(tr, "UPDATE OR INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (?, ?, ?) MATCHING (CODICE)");

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "session/db_errors.h"
 #include "session/location.h"
 
 namespace brivona {
@@ -68,7 +69,8 @@ void MemTabX::Inserisci(const std::string& tipo, const std::string& nome, const 
         entry->Utente = u;
     }
     entry->Numero = textToInt(numero);
-    entry->Testo = utf8Left(testo, 128);
+    entry->Testo = utf8Left(testo, kMemTabXTextWidth);
+    entry->TestoTroncato = entry->Testo.size() != testo.size();
     entry->Data = textToDate(data);
     entry->Memo = memo;
     entry->Livello1 = smallInt(livello1);
@@ -106,8 +108,12 @@ TTabXForm::TTabXForm(Ui& ui, int userStoreMode)
     cartellaUtenti_ = hostFolder_ + "user/";
     OpzioniApertura opzioni;
     opzioni.ultimoNome = &nomeDbUtenti_;
-    if (!ApriDatabase(IBDatabaseUser, cartellaUtenti_, "user.fdb", "", "", ui_, opzioni))
-        ui_.error("Errore inizializzazione database utenti");
+    std::vector<std::string> cause;
+    opzioni.cause = &cause;
+    if (!ApriDatabase(IBDatabaseUser, cartellaUtenti_, "user.fdb", "", "", ui_, opzioni)) {
+        cause.insert(cause.begin(), "Errore inizializzazione database utenti");
+        ui_.error(join(cause, "\n"));
+    }
 
     // The script table of the host, created when missing. This is the first
     // statement on the user database: a failed opening is retried here once
@@ -154,6 +160,33 @@ void TTabXForm::riavviaTransazioneUser() {
     TransazioneUser.start();
 }
 
+void TTabXForm::chiudiTransazione1(bool conferma) {
+    if (!IBTransaction1.active()) return;
+    try {
+        if (conferma) {
+            IBTransaction1.commit();
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        IBTransaction1.rollback();
+    } catch (const std::exception&) {
+        // The connection is gone: nothing of it can be kept either.
+    }
+}
+
+void TTabXForm::commandStarting() {
+    chiudiTransazione1(true);
+    try {
+        if (IBDatabase1.connected()) IBTransaction1.start();
+    } catch (const std::exception&) {
+        // The command's first statement tries again and reports the error.
+    }
+}
+
+void TTabXForm::commandEnded(bool completed) { chiudiTransazione1(completed); }
+
 void TTabXForm::SetUserPerNum(int n) {
     numUser_ = n;
     apriDbUtenti();
@@ -199,13 +232,33 @@ fb::Database& TTabXForm::database(int n) {
 }
 
 void TTabXForm::connetti(int n, const std::string& parametro) {
-    const std::string valore = GetV(parametro);
+    const MemTabXEntry* voce = MemTabX.first(parametro);
+    const std::string valore = voce ? voce->Testo : std::string();
+    // A value the session could not keep whole, or one with control
+    // characters, names some other place: never open (or create) it.
+    std::string problema;
+    if (voce && voce->TestoTroncato)
+        problema = "Il valore del parametro \"" + parametro + "\" supera i " + std::to_string(kMemTabXTextWidth) +
+                   " caratteri e non può essere usato: \"" + valoreMostrato(valore) + "\"";
+    else if (haCaratteriDiControllo(valore))
+        problema = "Il valore del parametro \"" + parametro + "\" contiene caratteri di controllo e non può essere usato: \"" +
+                   valoreMostrato(valore) + "\"";
+    if (!problema.empty()) {
+        ui_.error("Errore apertura archivio\n" + problema);
+        return;
+    }
     // Folder (with its separator) and file name; a server prefix "SRV:" ends
     // in the folder as well.
     const size_t p = valore.find_last_of("\\/:");
     const std::string cartella = p == std::string::npos ? std::string() : valore.substr(0, p + 1);
     const std::string file = p == std::string::npos ? valore : valore.substr(p + 1);
-    if (!ApriDatabase(database(n), cartella, file, "", "", ui_)) ui_.error("Errore apertura archivio");
+    std::vector<std::string> cause;
+    OpzioniApertura opzioni;
+    opzioni.cause = &cause;
+    if (!ApriDatabase(database(n), cartella, file, "", "", ui_, opzioni)) {
+        cause.insert(cause.begin(), "Errore apertura archivio");
+        ui_.error(join(cause, "\n"));
+    }
 }
 
 void TTabXForm::ConnettiDatabase1(const std::string& parametro) { connetti(1, parametro); }

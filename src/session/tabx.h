@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "common/toolwindow.h"
 #include "common/ui.h"
 #include "firebird/firebird.h"
 
 namespace brivona {
+
+// Characters a parameter value keeps in the session: the width of the user
+// database's value column (TABPELMORA.VALORE), so that a folder or database
+// path read from there is never cut.
+inline constexpr std::size_t kMemTabXTextWidth = 1024;
 
 // One entry of the in-memory parameter table.
 struct MemTabXEntry {
@@ -18,7 +24,8 @@ struct MemTabXEntry {
     std::string Tipo;                 // 10 characters: "SFT" user parameter, "TBX" company value
     std::string Nome;                 // 64 characters
     std::optional<long long> Numero;  // unused: empty
-    std::string Testo;                // 128 characters, longer values are cut
+    std::string Testo;                // kMemTabXTextWidth characters, longer values are cut
+    bool TestoTroncato = false;       // the value given was longer than Testo keeps
     std::optional<Date> Data;         // unused: empty
     std::string Memo;                 // unused: empty
     std::optional<int> Livello1, Livello2;
@@ -43,14 +50,17 @@ private:
     int next_ = 1;
 };
 
-class TTabXForm {
+// The session is a CommandListener: the window that owns it (the launch
+// adopts it) tells it where each command begins and ends, and every command
+// starts on a fresh snapshot of IBTransaction1.
+class TTabXForm : public CommandListener {
 public:
     // Construction in user-store mode 0: indicator paths, the "user" folder in
     // the host folder, user.fdb through the database-location procedure,
     // TABSCRIPT created when missing. Messages go through `ui`. Throws
     // fb::Error when the user database cannot be reached even on the retry.
     explicit TTabXForm(Ui& ui, int userStoreMode = 0);
-    ~TTabXForm();  // closes every connection (open transactions commit)
+    ~TTabXForm() override;  // closes every connection (open transactions commit)
     TTabXForm(const TTabXForm&) = delete;
     TTabXForm& operator=(const TTabXForm&) = delete;
 
@@ -76,7 +86,9 @@ public:
     std::string GetV(const std::string& nome) const;
 
     // Open connection 1..4 on the database named by the session parameter;
-    // "Errore apertura archivio" when the location procedure fails.
+    // "Errore apertura archivio" when the location procedure fails, followed
+    // by why. A value cut to the session's width or with control characters
+    // is not used at all (nothing is opened or created from it).
     void ConnettiDatabase1(const std::string& parametro);
     void ConnettiDatabase2(const std::string& parametro);
     void ConnettiDatabase3(const std::string& parametro);
@@ -96,6 +108,15 @@ public:
     const std::string& HostFolder() const { return hostFolder_; }
     Ui& ui() const { return ui_; }
 
+    // Command boundaries. A command starts on a new IBTransaction1 (same
+    // parameters): what was still open since the last command (window
+    // set-up, saved settings) is committed first. At its end the
+    // transaction is ended for real: committed when the command completed,
+    // rolled back when an error escaped it. So a command never works on the
+    // snapshot of an earlier one and sees what other users committed since.
+    void commandStarting() override;
+    void commandEnded(bool completed) override;
+
 private:
     void connetti(int n, const std::string& parametro);
     // Every statement on the user database first reconnects it when its
@@ -103,6 +124,9 @@ private:
     void apriDbUtenti();
     // Rolls back the running user transaction and starts a fresh one.
     void riavviaTransazioneUser();
+    // Ends IBTransaction1 when active: commit (rollback when that fails), or
+    // rollback. Never throws.
+    void chiudiTransazione1(bool conferma);
 
     Ui& ui_;
     int mode_ = 0;

@@ -184,7 +184,9 @@ TEST(EntryPoints, UnreachableCompanyDatabaseOpensNoWindow) {
     BoxAnswerer boxes;
     EXPECT_EQ(entryPoint("ShowExportVRLFormX")(1, 0), 0);
     settle();
-    EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "Errore apertura archivio"), boxes.texts.end());
+    // The documented message first, the cause on the next lines.
+    EXPECT_TRUE(std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                            [](const std::string& t) { return t.rfind("Errore apertura archivio\n", 0) == 0; }));
     EXPECT_TRUE(toolWindows().empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -14,6 +15,12 @@ using namespace brivona;
 using namespace brivona::test;
 
 namespace {
+
+// A message box whose first line is `text` (the cause follows on the next lines).
+bool shownFirstLine(const ScriptedUi& ui, const std::string& text) {
+    return std::any_of(ui.messages().begin(), ui.messages().end(),
+                       [&](const auto& m) { return m.text == text || startsWith(m.text, text + "\n"); });
+}
 
 bool companyDatabaseAnswers(TTabXForm& s) {
     fb::Statement q(s.IBTransaction1, "SELECT COUNT(*) FROM RDB$DATABASE");
@@ -157,7 +164,7 @@ TEST(Launch, CompanyDatabaseUnreachableAbandonsTheLaunch) {
         EntryHost env({{1, "MARIO", "DITTA1", {{"Archivio", kUnreachable}}}});
         ScriptedUi ui;
         EXPECT_EQ(launchTool(tool.kind, 1, 0, ui), nullptr) << tool.command;
-        EXPECT_TRUE(ui.shown("Errore apertura archivio")) << tool.command << "\n" << join(ui.lines(), "\n");
+        EXPECT_TRUE(shownFirstLine(ui, "Errore apertura archivio")) << tool.command << "\n" << join(ui.lines(), "\n");
     }
 }
 
@@ -167,5 +174,5 @@ TEST(Launch, UserDatabaseUnreachableAbandonsTheLaunch) {
     EnvVar hostDir("BRIVONA_HOST_DIR", dir.path().string() + "/");
     ScriptedUi ui;
     EXPECT_EQ(launchTool(ToolKind::ExportVRL, 1, 0, ui), nullptr);
-    EXPECT_TRUE(ui.shown("Errore inizializzazione database utenti")) << join(ui.lines(), "\n");
+    EXPECT_TRUE(shownFirstLine(ui, "Errore inizializzazione database utenti")) << join(ui.lines(), "\n");
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 
@@ -342,6 +344,90 @@ TEST_F(FirebirdTest, ConstraintAndObjectErrorsCarryFirebirdsOwnText) {
         EXPECT_STREQ(e.what(), e.text().c_str());
         EXPECT_FALSE(e.isUniqueViolation());
     }
+}
+
+TEST_F(FirebirdTest, ErrorsSayOnWhichDatabaseAndWhatKind) {
+    try {
+        Statement(db_.defaultTransaction(), "SELECT * FROM MISSING_TABLE");
+        ADD_FAILURE() << "prepared";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.database(), path_);
+        EXPECT_EQ(e.kind(), ErrorKind::MissingTable);
+        EXPECT_EQ(e.missingTable(), "MISSING_TABLE");
+        EXPECT_FALSE(e.isFatal());
+    }
+    try {
+        db_.execute("UPDATE ITEMS SET CODE = ? WHERE ID = 1", {std::string(21, 'c')});
+        ADD_FAILURE() << "too long a value accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Truncation) << e.text();
+        EXPECT_FALSE(e.isFatal());
+    }
+    const std::string missing = dir_.file("manca/x.fdb");
+    try {
+        Database other;
+        other.connect(missing);
+        ADD_FAILURE() << "connected";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.database(), missing);
+        EXPECT_EQ(e.osError(), ENOENT);
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_TRUE(e.isFatal());
+    }
+    // A statement on a connection that is gone: nothing more can be done.
+    Transaction tr(db_, sessionTpb());
+    Statement st(tr, "SELECT COUNT(*) FROM ITEMS");
+    db_.disconnect();
+    try {
+        st.execute();
+        ADD_FAILURE() << "executed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::ConnectionLost) << e.text();
+        EXPECT_TRUE(e.isFatal());
+        EXPECT_EQ(e.database(), path_);
+    }
+}
+
+// File names reach Firebird as UTF-8 whatever the process locale: accented
+// folders open and are created in the C locale, which the library leaves as
+// it found it.
+TEST(FirebirdNames, AccentedFoldersInTheCLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    TempDir dir("città");
+    const std::string folder = dir.path().string() + "/perché più/";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "società.fdb";
+    {
+        Database db;
+        CreateOptions options;
+        options.forcedWrites = false;
+        db.create(path, options);
+        db.execute("CREATE TABLE T (A VARCHAR(10))");
+        db.defaultTransaction().commit();
+        db.execute("INSERT INTO T VALUES ('è')");
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"società.fdb"});
+    Database again;
+    again.connect(path);
+    EXPECT_EQ(again.queryText("SELECT A FROM T"), "è");
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+}
+
+// A name with a control character is refused: Firebird would cut it at a
+// NUL and open (or create) another file.
+TEST(FirebirdNames, NamesWithControlCharactersAreRefused) {
+    TempDir dir;
+    const std::string cut = dir.file("a");
+    for (const std::string& name : {cut + std::string(1, '\0') + "b.fdb", cut + "\nb.fdb"}) {
+        Database db;
+        EXPECT_THROW(db.create(name), Error);
+        EXPECT_THROW(db.connect(name), Error);
+        EXPECT_FALSE(db.connected());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(FirebirdTest, GeneratorsAndIdentifiers) {

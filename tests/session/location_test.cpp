@@ -165,12 +165,13 @@ TEST(DatabaseLocation, NamesTriedInOrder) {
         {"full connection string split by the caller", "SRV:D:\\archivi\\", "archivio.fdb", "",
          {{"SRV:D:\\archivi\\archivio.fdb", E::Aperto}}, {}, {"SRV:D:\\archivi\\archivio.fdb"}, true, {}},
         {"created where it was tried", "C:\\dati\\", "nuovo.fdb", "", {{"C:\\dati\\nuovo.fdb", E::Creato}}, {},
-         {"C:\\dati\\nuovo.fdb"}, true, {"Effettuata creazione data base"}},
+         {"C:\\dati\\nuovo.fdb"}, true, {"Effettuata creazione data base\nDatabase creato: C:\\dati\\nuovo.fdb"}},
         {"server answered without a drive letter", "Z:\\archivi\\", "", "", {}, std::pair{"SRV2", ""},
          {"Z:\\archivi\\archivio.fdb", "SRV2:Z:\\archivi\\archivio.fdb"}, false, {"Non trovato dati.ini"}},
         {"server and drive letter of dati.ini", "Z:\\archivi\\", "", "[CONFIG]\nNome Server=SRV\nLettera Disco Server=D\n",
          {{"SRV:D:\\archivi\\archivio.fdb", E::Creato}}, {},
-         {"Z:\\archivi\\archivio.fdb", "SRV:D:\\archivi\\archivio.fdb"}, true, {"Effettuata creazione data base"}},
+         {"Z:\\archivi\\archivio.fdb", "SRV:D:\\archivi\\archivio.fdb"}, true,
+         {"Effettuata creazione data base\nDatabase creato: SRV:D:\\archivi\\archivio.fdb"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,21 +231,28 @@ TEST(DatabaseLocation, MappedDriveWithoutDatiIniAsksTheServerOnceAndSavesIt) {
     EXPECT_TRUE(ui2.twoFieldDialogs().empty());
 }
 
-TEST(DatabaseLocation, EmptyFolderUsesTheBareNamesInTheCurrentFolder) {
-    TempDir dir;
+// The bare names of an empty folder are the host's (where the host's own
+// process runs), not those of the current folder.
+TEST(DatabaseLocation, EmptyFolderUsesTheBareNamesInTheHostFolder) {
+    TempDir host, elsewhere;
+    const std::string hostDir = host.path().string() + "/";
+    test::EnvVar hostEnv("BRIVONA_HOST_DIR", hostDir);
+    writeAll(host.file("dati.ini"), "[CONFIG]\r\nNome Server=SRV\r\nAlias=DITTA1\r\n");
+    writeAll(elsewhere.file("dati.ini"), "[CONFIG]\r\nNome Server=ALTRO\r\nAlias=NO\r\n");
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    writeAll("dati.ini", "[CONFIG]\r\nNome Server=SRV\r\nAlias=DITTA1\r\n");
+    std::filesystem::current_path(elsewhere.path());
     Recorder rec;
     OpzioniApertura opzioni;
     opzioni.tentativo = rec.fn();
     fb::Database db;
     ScriptedUi ui;
     const bool ok = ApriDatabase(db, "", "", "", "", ui, opzioni);
+    const std::string bareIni = percorsoDatiIni("");
     std::filesystem::current_path(previous);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(rec.names, (std::vector<std::string>{"SRV:DITTA1", "archivio.fdb", "SRV:archivio.fdb"}));
-    EXPECT_EQ(percorsoDatiIni(""), "dati.ini");
+    EXPECT_EQ(rec.names,
+              (std::vector<std::string>{"SRV:DITTA1", hostDir + "archivio.fdb", "SRV:" + hostDir + "archivio.fdb"}));
+    EXPECT_EQ(bareIni, hostDir + "dati.ini");
 }
 
 TEST(DatabaseLocation, OpensAnExistingFileAndCreatesAMissingOne) {
@@ -270,7 +278,7 @@ TEST(DatabaseLocation, OpensAnExistingFileAndCreatesAMissingOne) {
 
     fb::Database nuovo;
     ASSERT_TRUE(ApriDatabase(nuovo, folder, "nuovo.fdb", "", "", ui, {}));
-    EXPECT_EQ(texts(ui), std::vector<std::string>{"Effettuata creazione data base"});
+    EXPECT_EQ(texts(ui), std::vector<std::string>{"Effettuata creazione data base\nDatabase creato: " + folder + "nuovo.fdb"});
     EXPECT_TRUE(nuovo.connected());
     EXPECT_TRUE(std::filesystem::exists(folder + "nuovo.fdb"));
     EXPECT_EQ(nuovo.queryText("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "4096");

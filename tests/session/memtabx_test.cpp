@@ -52,22 +52,31 @@ TEST(MemTabX, EntriesAreIdentifiedByKindNameAndUser) {
 
 TEST(MemTabX, TextsAreCutToTheirFieldsByCharacters) {
     MemTabX t;
-    const std::string lungo(200, 'x');
+    // Values are kept whole up to the width of the user database's value
+    // column (paths longer than the old 128 characters included); a longer
+    // one is cut and marked as cut.
+    const std::string intero(1024, 'x');
+    const std::string lungo(1100, 'x');
     std::string accentato;
-    for (int i = 0; i < 130; ++i) accentato += "à";
+    for (int i = 0; i < 1030; ++i) accentato += "à";
+    add(t, "SFT", "Intero", intero, "1");
     add(t, "SFT", "Lungo", lungo, "1");
     add(t, "SFT", "Accenti", accentato, "1");
     add(t, "TIPOMOLTOLUNGO", std::string(70, 'N'), "v", "1");
-    EXPECT_EQ(getV(t, "Lungo"), lungo.substr(0, 128));
+    EXPECT_EQ(getV(t, "Intero"), intero);
+    EXPECT_FALSE(t.first("Intero")->TestoTroncato);
+    EXPECT_EQ(getV(t, "Lungo"), lungo.substr(0, 1024));
+    EXPECT_TRUE(t.first("Lungo")->TestoTroncato);
     std::string atteso;
-    for (int i = 0; i < 128; ++i) atteso += "à";
+    for (int i = 0; i < 1024; ++i) atteso += "à";
     EXPECT_EQ(getV(t, "Accenti"), atteso);
+    EXPECT_TRUE(t.first("Accenti")->TestoTroncato);
     const MemTabXEntry& e = t.entries().back();
     EXPECT_EQ(e.Tipo, "TIPOMOLTOL");
     EXPECT_EQ(e.Nome, std::string(64, 'N'));
     // The cut name is the key: the same long name inserted again updates it.
     add(t, "TIPOMOLTOLUNGO", std::string(80, 'N'), "w", "1");
-    EXPECT_EQ(t.entries().size(), 3u);
+    EXPECT_EQ(t.entries().size(), 4u);
     EXPECT_EQ(t.entries().back().Testo, "w");
 }
 

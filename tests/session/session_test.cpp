@@ -60,7 +60,8 @@ TEST(SessionConstruction, CreatesTheUserDatabaseAndTabscriptWhenMissing) {
         EXPECT_EQ(s.Rosso(), dir.path().string() + "/Grafica/Rosso.bmp");
         EXPECT_TRUE(s.IBDatabaseUser.connected());
     }
-    EXPECT_EQ(texts(ui), std::vector<std::string>{"Effettuata creazione data base"});
+    EXPECT_EQ(texts(ui), std::vector<std::string>{"Effettuata creazione data base\nDatabase creato: " +
+                                                  dir.path().string() + "/user/user.fdb"});
     EXPECT_TRUE(hasTabscript(dir.file("user/user.fdb")));
 }
 
@@ -93,8 +94,12 @@ TEST(SessionConstruction, UnreachableUserDatabaseIsReportedThenRaised) {
     std::ofstream(dir.file("user")) << "not a folder";  // the "user" folder cannot exist
     ScriptedUi ui;
     EXPECT_THROW(TTabXForm s(ui), fb::Error);
+    const std::string userDb = dir.path().string() + "/user/user.fdb";
     EXPECT_EQ(texts(ui), (std::vector<std::string>{"Non trovato dati.ini", "Apertura / creazione del database non riuscita!",
-                                                   "Errore inizializzazione database utenti"}));
+                                                   "Errore inizializzazione database utenti\nIl database \"" + userDb +
+                                                       "\" non esiste (o non esiste la sua cartella).\nDettaglio: " +
+                                                       "I/O error during \"open O_CREAT\" operation for file \"" +
+                                                       userDb + "\" -Error while trying to create file -Not a directory"}));
     EXPECT_EQ(ui.messages().back().kind, MessageKind::Error);
 }
 
@@ -223,8 +228,13 @@ TEST_F(Session, ArchiveThatCannotBeOpenedIsReported) {
     ui.clearRecords();
     s->ConnettiDatabase2("DirectoryListino");
     EXPECT_FALSE(s->IBDatabase2.connected());
+    const std::string listino = host.file("manca/listino.fdb");
     EXPECT_EQ(texts(ui), (std::vector<std::string>{"Non trovato dati.ini", "Apertura / creazione del database non riuscita!",
-                                                   "Errore apertura archivio"}));
+                                                   "Errore apertura archivio\nIl database \"" + listino +
+                                                       "\" non esiste (o non esiste la sua cartella).\nDettaglio: " +
+                                                       "I/O error during \"open O_CREAT\" operation for file \"" +
+                                                       listino + "\" -Error while trying to create file -No such file or "
+                                                       "directory"}));
     EXPECT_EQ(ui.messages().back().kind, MessageKind::Error);
 
     // A name in the system's form with backslashes opens the same file.
