@@ -98,6 +98,14 @@ struct Step {
     std::string a, b;
 };
 
+// After a command: every visible grid of the window, as a tab-separated
+// header of its column names and one line per row.
+void printGrids(const TToolWindow& window, ScriptedUi& ui) {
+    if (window.closed()) return;
+    for (const Control* c : window.controls().all())
+        if (c->kind == ControlKind::Grid && c->visible) ui.showGrid(*c);
+}
+
 int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps) {
     ScriptedUi ui;
     ui.setEcho([](const std::string& line) {
@@ -154,6 +162,7 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
                     window->close();
                     return kUsage;
                 }
+                printGrids(*window, ui);
                 break;
             }
         }
