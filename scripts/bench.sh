@@ -2,6 +2,7 @@
 # Benchmarks of the main paths, each against its baseline in the same run.
 #   legacy_bench N   : reading a 60-field legacy table (ours / plain read / pxlib loop)
 #   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
+#   clinum_bench     : "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
 set -euo pipefail
 BUILD=${1:?build folder}
 shift || true
@@ -11,3 +12,6 @@ echo "== Lettura tabella legacy, $N record"
 echo
 echo "== Import Anamag, $N articoli"
 "$BUILD/bench/import_bench" "$N"
+echo
+echo "== Rimappa clienti, 2.000 e 20.000 clienti"
+"$BUILD/bench/clinum_bench" 2000 20000
