@@ -68,6 +68,8 @@ const char* const kHelpText =
     "\n"
     "Uscita: ogni riga di log appena aggiunta; ogni messaggio come \"[warning] testo\",\n"
     "\"[error] testo\", \"[information] testo\", \"[confirmation] testo -> yes\".\n"
+    "Dopo ogni comando, ogni griglia della finestra (cli-num: GridCliNum): i nomi delle\n"
+    "colonne separati da tabulazioni, poi una riga per ogni riga della griglia.\n"
     "Stato d'uscita: 0 nessun messaggio d'errore, 1 almeno uno, 2 errore d'uso o avvio fallito.\n"
     "\n"
     "Altri comandi:\n"
