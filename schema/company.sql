@@ -886,3 +886,13 @@ CREATE GENERATOR CODICEVERSIONICOUNTER;
 
 COMMIT;
 -- end Catalogue ---------------------------------------------------------------
+-- Customer code remapping -----------------------------------------------------
+/* "Rimappa" renames one customer at a time in its delivery notes and
+   invoices: these indexes let each rename reach the customer's documents
+   without reading the whole table. The plan table CLI_NUM is created by the
+   tool itself when missing. */
+CREATE INDEX IX_DDT_CODICECLIENTE ON DDT (CODICECLIENTE);
+CREATE INDEX IX_FATTURE_CODICECLIENTE ON FATTURE (CODICECLIENTE);
+
+COMMIT;
+-- end Customer code remapping -------------------------------------------------

@@ -3,6 +3,7 @@
 #   legacy_bench N   : reading a 60-field legacy table (ours / plain read / pxlib loop)
 #   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
 #   catalogue_bench  : "Import Catalogo" (ours / bare prepared loop), $CATALOGUE_N rows
+#   clinum_bench     : "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
 set -euo pipefail
 BUILD=${1:?build folder}
 shift || true
@@ -17,3 +18,6 @@ echo "== Import Anamag, $N articoli"
 echo
 echo "== Import Catalogo, ${CATALOGUE_N:-200000} voci di catalogo"
 "$BUILD/bench/catalogue_bench" "${CATALOGUE_N:-200000}"
+echo
+echo "== Rimappa clienti, 2.000 e 20.000 clienti"
+"$BUILD/bench/clinum_bench" 2000 20000

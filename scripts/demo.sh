@@ -91,3 +91,17 @@ for s in "${summary[@]}"; do echo "$s"; done
 echo
 echo "== Righe scritte nel database aziendale (per tabella)"
 "$ROOT/scripts/count-rows.sh" "$COMPANY" || true
+
+# The customer code remapping (demo/steps_40_clinum.txt): the size of the plan
+# grid printed after each command, the summaries and the messages.
+if [ -s "$HOST/.clinum.log" ]; then
+  echo
+  echo "== Rimappa clienti"
+  awk -F'\t' '
+    function grid_end() { if (ingrid) print "griglia GridCliNum: " rows " righe"; ingrid = 0 }
+    /^VECCHIOCODICE\tNUOVOCODICE\t/ { grid_end(); ingrid = 1; rows = 0; next }
+    ingrid && NF == 5 { rows++; next }
+    { grid_end() }
+    /^Totale |^Errore cliente |^\[(warning|error|information)\]/ { print }
+    END { grid_end() }' "$HOST/.clinum.log"
+fi

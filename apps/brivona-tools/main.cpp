@@ -68,6 +68,8 @@ const char* const kHelpText =
     "\n"
     "Uscita: ogni riga di log appena aggiunta; ogni messaggio come \"[warning] testo\",\n"
     "\"[error] testo\", \"[information] testo\", \"[confirmation] testo -> yes\".\n"
+    "Dopo ogni comando, ogni griglia della finestra (cli-num: GridCliNum): i nomi delle\n"
+    "colonne separati da tabulazioni, poi una riga per ogni riga della griglia.\n"
     "Stato d'uscita: 0 nessun messaggio d'errore, 1 almeno uno, 2 errore d'uso o avvio fallito.\n"
     "\n"
     "Altri comandi:\n"
@@ -97,6 +99,14 @@ struct Step {
     enum Kind { Set, AnswerStep, AllYes, File, Command } kind;
     std::string a, b;
 };
+
+// After a command: every visible grid of the window, as a tab-separated
+// header of its column names and one line per row.
+void printGrids(const TToolWindow& window, ScriptedUi& ui) {
+    if (window.closed()) return;
+    for (const Control* c : window.controls().all())
+        if (c->kind == ControlKind::Grid && c->visible) ui.showGrid(*c);
+}
 
 int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps) {
     ScriptedUi ui;
@@ -154,6 +164,7 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
                     window->close();
                     return kUsage;
                 }
+                printGrids(*window, ui);
                 break;
             }
         }

@@ -8,12 +8,15 @@ TCliNumForm::TCliNumForm(TTabXForm& sessione)
     height = 600;
     alwaysReleaseOnClose = true;
     creaControlli();
+    clinum::prepareWorkTable(*this, Sessione);
 }
 
 TCliNumForm::~TCliNumForm() = default;
 
 void TCliNumForm::creaControlli() {
     auto& c = controls();
+    c.addButton("ButtonAnalizza", "&Analizza", "", [this] { ButtonAnalizzaClick(); });
+    c.addButton("ButtonRimappa", "&Rimappa", "", [this] { ButtonRimappaClick(); });
     c.addProgressBar("BarraProgresso", "", "");
     c.setVisible("BarraProgresso", false);
     c.addGrid("GridCliNum", "", "");

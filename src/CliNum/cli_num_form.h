@@ -2,6 +2,7 @@
 // applies them to the company database and the legacy accounting tables.
 #pragma once
 
+#include "CliNum/remap.h"
 #include "common/toolwindow.h"
 #include "session/tabx.h"
 
@@ -15,9 +16,17 @@ public:
     TTabXForm& Sessione;
 
     void ButtonChiudiClick() { close(); }
+    void ButtonAnalizzaClick() { lastRun_ = clinum::analyse(*this, Sessione); }
+    void ButtonRimappaClick() { lastRun_ = clinum::remap(*this, Sessione); }
+
+    // Counts of the last command run, for its summary.
+    const clinum::RunCounts& lastRun() const { return lastRun_; }
 
 protected:
     virtual void creaControlli();
+
+private:
+    clinum::RunCounts lastRun_;
 };
 
 }  // namespace brivona

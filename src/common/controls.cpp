@@ -409,4 +409,35 @@ void Controls::setValue(const std::string& name, const std::string& value) {
     }
 }
 
+namespace {
+std::string gridCell(const std::string& value) {
+    std::string out;
+    for (char ch : value) {
+        switch (ch) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+std::string gridLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) line += '\t';
+        line += gridCell(cells[i]);
+    }
+    return line;
+}
+}  // namespace
+
+std::vector<std::string> gridLines(const Control& grid) {
+    std::vector<std::string> out;
+    out.push_back(gridLine(grid.columns));
+    for (const auto& row : grid.rows) out.push_back(gridLine(row));
+    return out;
+}
+
 }  // namespace brivona

@@ -62,6 +62,11 @@ struct Control {
     std::string memoText() const;
 };
 
+// A grid as text: the column names, then one line per row, values separated
+// by tabs (a tab, line break or backslash inside a value written as \t, \n,
+// \\). The runner prints a window's grids this way after each command.
+std::vector<std::string> gridLines(const Control& grid);
+
 // Thrown for a control name the window does not have, or a value its kind
 // cannot take (message in Italian, shown as is by the runner).
 class ControlError : public std::runtime_error {

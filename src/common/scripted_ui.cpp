@@ -82,6 +82,10 @@ Answer ScriptedUi::message(MessageKind kind, const std::string& text, Buttons bu
     return a;
 }
 
+void ScriptedUi::showGrid(const Control& grid) {
+    for (const auto& line : gridLines(grid)) record(line);
+}
+
 void ScriptedUi::logAppend(const std::string& control, const std::string& line) {
     logs_.emplace_back(control, line);
     record(line);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/controls.h"
 #include "common/ui.h"
 
 namespace brivona {
@@ -44,6 +45,9 @@ public:
     bool errorShown() const;
     bool shown(const std::string& text) const;  // any message box with this exact text
     void clearRecords();
+
+    // Records a grid (gridLines): the runner shows a window's grids after each command.
+    void showGrid(const Control& grid);
 
     // Ui
     Answer message(MessageKind kind, const std::string& text, Buttons buttons) override;

@@ -219,6 +219,13 @@ public:
     void cancel();
     bool editing() const;
 
+    // Many edits in a row: while deferred, post() leaves the secondary index
+    // files of the fields it changed to be rebuilt once, by flushIndexes() or
+    // close() (reading is not affected: secondary orders are built from the
+    // records). Not deferred (the default), post() rebuilds them at once.
+    void deferIndexMaintenance(bool defer);
+    void flushIndexes();
+
 private:
     std::unique_ptr<TableImpl> impl_;
 };

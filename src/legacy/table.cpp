@@ -199,6 +199,31 @@ struct TableImpl {
     bool editing = false;
     std::string editBuf;
 
+    // Deferred index maintenance: the secondary indexes whose files are out of date.
+    bool deferIndexes = false;
+    std::vector<px::IndexDef> staleIndexes;
+
+    ~TableImpl() {
+        try {
+            flushIndexes();
+        } catch (...) {
+            // A table going away cannot report; close() does.
+        }
+    }
+
+    void flushIndexes() {
+        if (staleIndexes.empty() || !db.isOpen()) return;
+        px::writeSecondaryIndexes(tableDef(), db, staleIndexes);
+        staleIndexes.clear();
+    }
+    void markStale(const std::vector<px::IndexDef>& touched) {
+        for (const auto& ix : touched) {
+            bool known = false;
+            for (const auto& s : staleIndexes) known = known || (s.name == ix.name && s.composite == ix.composite);
+            if (!known) staleIndexes.push_back(ix);
+        }
+    }
+
     const px::Header& h() const { return db.header(); }
     int keyFields() const { return h().primaryKeyFields; }
     bool keyed() const { return h().fileType == px::KeyedData && keyFields() > 0; }
@@ -640,7 +665,8 @@ struct TableImpl {
             std::memcpy(buf.data() + px::kBlockHeader + slot * recordSize, editBuf.data(),
                         std::size_t(recordSize));
             editing = false;
-            if (!touched.empty()) px::writeSecondaryIndexes(tableDef(), db, touched);
+            if (deferIndexes) markStale(touched);
+            else if (!touched.empty()) px::writeSecondaryIndexes(tableDef(), db, touched);
             return;
         }
         rewriteWithMovedRecord();
@@ -719,6 +745,7 @@ struct TableImpl {
             return false;
         };
         px::writeTable(tableDef(), nextRecord, std::uint32_t(total));
+        staleIndexes.clear();  // every index was written with the table
         editing = false;
         reopenAfterRewrite();
         // follow the record to its new place
@@ -783,7 +810,11 @@ bool Table::exists(std::string_view folder, std::string_view fileName) {
 
 void Table::close() {
     if (!impl_) impl_ = std::make_unique<TableImpl>();
-    if (impl_->db.isOpen()) impl_ = std::make_unique<TableImpl>();
+    if (impl_->db.isOpen()) {
+        auto old = std::move(impl_);
+        impl_ = std::make_unique<TableImpl>();
+        old->flushIndexes();
+    }
 }
 
 bool Table::isOpen() const { return impl_ && impl_->db.isOpen(); }
@@ -947,6 +978,14 @@ void Table::cancel() {
     if (impl_) impl_->editing = false;
 }
 bool Table::editing() const { return impl_ && impl_->editing; }
+
+void Table::deferIndexMaintenance(bool defer) {
+    auto& t = need(impl_);
+    t.deferIndexes = defer;
+    if (!defer) t.flushIndexes();
+}
+
+void Table::flushIndexes() { need(impl_).flushIndexes(); }
 
 std::string quoteSqlText(std::string_view text) {
     std::string out = "'";
