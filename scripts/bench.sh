@@ -2,6 +2,8 @@
 # Benchmarks of the main paths, each against its baseline in the same run.
 #   legacy_bench N   : reading a 60-field legacy table (ours / plain read / pxlib loop)
 #   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
+#   export_bench M   : delivery-note export of one day of M article lines (default 200000):
+#                      the .xls writer and "Esporta" against the article-line query
 set -euo pipefail
 BUILD=${1:?build folder}
 shift || true
@@ -11,3 +13,7 @@ echo "== Lettura tabella legacy, $N record"
 echo
 echo "== Import Anamag, $N articoli"
 "$BUILD/bench/import_bench" "$N"
+echo
+EXPORT_N=${EXPORT_N:-200000}
+echo "== Export DDT VRL, $EXPORT_N righe articolo"
+"$BUILD/bench/export_bench" "$EXPORT_N"
