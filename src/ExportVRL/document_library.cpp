@@ -7,19 +7,9 @@ namespace brivona::exportvrl {
 DocumentLibrary::DocumentLibrary(const std::string& path) {
     // A path with a separator is never looked up in the search path.
     handle_ = path.find('/') == std::string::npos ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* e = ::dlerror();
-        detail_ = e ? e : path;
-        return;
-    }
+    if (!handle_) return;
     entry_ = reinterpret_cast<docf::GeneraPDFDDTFn>(::dlsym(handle_, docf::kEntryPoint));
-    if (!entry_) {
-        const char* e = ::dlerror();
-        detail_ = e ? e : docf::kEntryPoint;
-        status_ = Status::NoEntryPoint;
-        return;
-    }
-    status_ = Status::Loaded;
+    status_ = entry_ ? Status::Loaded : Status::NoEntryPoint;
 }
 
 DocumentLibrary::~DocumentLibrary() { release(); }

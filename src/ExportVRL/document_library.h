@@ -20,8 +20,6 @@ public:
     DocumentLibrary& operator=(const DocumentLibrary&) = delete;
 
     Status status() const { return status_; }
-    // The library's reason when it could not be loaded (for the log).
-    const std::string& detail() const { return detail_; }
 
     // GeneraPDFDDT; true when the library reports the PDF written.
     bool GeneraPDFDDT(int user, const std::string& id, const std::string& folder) const;
@@ -33,7 +31,6 @@ private:
     void* handle_ = nullptr;
     docf::GeneraPDFDDTFn entry_ = nullptr;
     Status status_ = Status::Missing;
-    std::string detail_;
 };
 
 }  // namespace brivona::exportvrl

@@ -19,18 +19,10 @@ namespace brivona::exportvrl {
 
 namespace {
 
-// The delivery notes of a day and a series (date and number), and their
-// article lines with customer and delivery terms.
+// The delivery notes of a day and a series, in the order their PDFs are
+// made, and their article lines with customer and delivery terms.
 const char* const kDeliveryNotesSql =
-    "SELECT DATADOCUMENTO,NDOCUMENTO FROM DDT\n"
-    "WHERE (LINEA=?)\n"
-    "AND(DATADOCUMENTO=?)";
-const char* const kCountSql =
-    "SELECT COUNT(*) AS TOT FROM DDT\n"
-    "WHERE (LINEA=?)\n"
-    "AND(DATADOCUMENTO=?)";
-const char* const kIdsSql =
-    "SELECT ID FROM DDT\n"
+    "SELECT ID,DATADOCUMENTO,NDOCUMENTO FROM DDT\n"
     "WHERE (LINEA=?)\n"
     "AND(DATADOCUMENTO=?)\n"
     "ORDER BY ID";
@@ -227,13 +219,15 @@ private:
 
     void body() {
         // The delivery notes of the day.
-        std::vector<std::pair<int, std::string>> notes;  // year, NDOCUMENTO
         {
             fb::Statement q(s_.IBTransaction1, kDeliveryNotesSql);
             q.execute(dayParams());
-            while (q.next()) notes.emplace_back(q.asDate(0) ? q.asDate(0)->year : 0, q.asString(1));
+            while (q.next()) {
+                const std::optional<Date> d = q.asDate(1);
+                notes_.push_back({q.asString(0), docf::ddtPdfFileName(d ? d->year : 0, q.asString(2))});
+            }
         }
-        if (notes.empty()) {
+        if (notes_.empty()) {
             ui_.warning("Nessun DDT trovato nel giorno indicato");
             return;
         }
@@ -250,14 +244,9 @@ private:
         const std::string xlsPath = folder_ + r_.nomeFile + ".xls";
         const std::string csvPath = folder_ + r_.nomeFile + ".csv";
 
-        // Overwrite check.
+        // Overwrite check: the summaries asked for, else the PDFs of the day.
         bool present = (r_.xls && fileExists(xlsPath)) || (r_.csv && fileExists(csvPath));
-        if (!present)
-            for (const auto& [year, number] : notes)
-                if (fileExists(folder_ + docf::ddtPdfFileName(year, number))) {
-                    present = true;
-                    break;
-                }
+        for (size_t i = 0; !present && i < notes_.size(); ++i) present = fileExists(folder_ + notes_[i].pdfName);
         if (present) {
             if (!ui_.confirm("Attenzione, dati già presenti: sovrascrivo?")) {
                 ui_.information("Export annullato");
@@ -322,74 +311,43 @@ private:
         }
     }
 
+    // One PDF per delivery note through the document library; "Annulla"
+    // stops after the note in hand. False when the library is missing or
+    // failed (the error was shown).
     bool pdfs() {
         ui_.infoLabels("Export PDF in corso . . .", "");
         ui_.infoProgress(0);
+        const long long count = static_cast<long long>(notes_.size());
         DocumentLibrary library(hostFolder() + docf::kLibraryFile);
-        if (library.status() == DocumentLibrary::Status::Missing) {
-            ui_.error("Non trovato il file " + kDocName);
-            countSkipped(0);
+        if (library.status() != DocumentLibrary::Status::Loaded) {
+            ui_.error(library.status() == DocumentLibrary::Status::Missing ? "Non trovato il file " + kDocName
+                                                                           : "Errore nell'accesso a " + kDocName);
+            out_.scartati = count;
             return false;
-        }
-        if (library.status() == DocumentLibrary::Status::NoEntryPoint) {
-            ui_.error("Errore nell'accesso a " + kDocName);
-            countSkipped(0);
-            return false;
-        }
-
-        long long count = 0;
-        {
-            fb::Statement q(s_.IBTransaction1, kCountSql);
-            q.execute(dayParams());
-            if (q.next()) count = q.asInt64(0);
-        }
-        std::vector<std::string> ids;
-        {
-            fb::Statement q(s_.IBTransaction1, kIdsSql);
-            q.execute(dayParams());
-            while (q.next()) ids.push_back(q.asString(0));
         }
         // The library writes into the folder with its own session.
         const std::string folder = withTrailingBackslash(folder_);
         long long done = 0, written = 0;
         bool failed = false;
-        for (const auto& id : ids) {
+        for (const auto& note : notes_) {
             if (ui_.infoCancelled()) break;
             ++done;
             ui_.infoProgress(percent(done, count));
             ui_.processEvents();
-            if (!library.GeneraPDFDDT(s_.GetNumUser(), id, folder)) {
+            if (!library.GeneraPDFDDT(s_.GetNumUser(), note.id, folder)) {
                 ui_.error("Errore nell'accesso a " + kDocName);
                 failed = true;
                 break;
             }
             ++written;
+            if (fileExists(folder_ + note.pdfName)) out_.files.push_back(folder_ + note.pdfName);
         }
         if (!library.release()) {
             ui_.error("Errore nell'accesso a " + kDocName);
             failed = true;
         }
-        pdfFiles(written);
-        if (failed) countSkipped(written);
+        if (failed) out_.scartati = count - written;
         return !failed;
-    }
-
-    // The PDFs the library wrote, by the names the export expects.
-    void pdfFiles(long long written) {
-        if (written == 0) return;
-        fb::Statement q(s_.IBTransaction1, "SELECT DATADOCUMENTO,NDOCUMENTO FROM DDT\nWHERE (LINEA=?)\nAND(DATADOCUMENTO=?)\nORDER BY ID");
-        q.execute(dayParams());
-        for (long long k = 0; k < written && q.next(); ++k) {
-            const std::string path =
-                folder_ + docf::ddtPdfFileName(q.asDate(0) ? q.asDate(0)->year : 0, q.asString(1));
-            if (fileExists(path)) out_.files.push_back(path);
-        }
-    }
-
-    void countSkipped(long long written) {
-        fb::Statement q(s_.IBTransaction1, kCountSql);
-        q.execute(dayParams());
-        if (q.next()) out_.scartati = q.asInt64(0) - written;
     }
 
     void endTransaction() {
@@ -404,6 +362,11 @@ private:
     Ui& ui_;
     const Request& r_;
     std::optional<Date> day_;
+    struct Note {
+        std::string id;
+        std::string pdfName;  // the name the document library writes
+    };
+    std::vector<Note> notes_;
     std::string folder_;
     ProgressDialog* dialog_ = nullptr;
     Outcome out_;
