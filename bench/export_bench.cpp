@@ -8,12 +8,17 @@
 //    in memory, at N/10 and at N rows (the peak memory must not grow with N);
 //  - export: "Esporta" through the window, headless, spreadsheet and CSV.
 //
+// The query and the export run alternately twice; the better time of each
+// counts, so that another load on the machine weighs less.
+//
 //   export_bench [N]
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -39,11 +44,26 @@ long peakKiB() {
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+double cpu() {  // user + system seconds of the process (the embedded engine runs in it)
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Time {
+    double real = 1e300, cpu = 1e300;
+    void keepBetter(const Time& t) {
+        real = std::min(real, t.real);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
 const char* const kCities[] = {"Città di Castello", "Forlì", "Bologna", "Reggio nell'Emilia", "Cantù"};
 
 // The spreadsheet alone: n rows of the export's shape.
-double writeSpreadsheet(const std::string& path, long long n, int& sheets) {
+Time writeSpreadsheet(const std::string& path, long long n, int& sheets) {
     const auto t0 = Clock::now();
+    const double c0 = cpu();
     xls::WorkbookWriter w(path, {"MAG", "NZBOL", "NBOL", "DATBOL", "CONTO", "RAGSOC", "CITTA", "PROV", "PORTO",
                                  "NOTESTAMPA", "ARTICOLO", "QTA", "PRICE", "CAUBOLL"});
     std::string nbol, conto, ragsoc, articolo;
@@ -71,7 +91,7 @@ double writeSpreadsheet(const std::string& path, long long n, int& sheets) {
     }
     w.finish();
     sheets = w.sheets();
-    return seconds(t0);
+    return Time{seconds(t0), cpu() - c0};
 }
 
 // One day of n article lines: n/20 delivery notes of 20 lines each.
@@ -116,9 +136,9 @@ int main(int argc, char** argv) {
     // The spreadsheet writer first, while the process holds nothing else.
     const long before = peakKiB();
     int sheetsSmall = 0, sheets = 0;
-    const double small = writeSpreadsheet(scratch.file("piccolo.xls"), n / 10, sheetsSmall);
+    const Time small = writeSpreadsheet(scratch.file("piccolo.xls"), n / 10, sheetsSmall);
     const long afterSmall = peakKiB();
-    const double big = writeSpreadsheet(scratch.file("grande.xls"), n, sheets);
+    const Time big = writeSpreadsheet(scratch.file("grande.xls"), n, sheets);
     const long afterBig = peakKiB();
     const auto xlsSize = std::filesystem::file_size(scratch.file("grande.xls"));
 
@@ -127,31 +147,31 @@ int main(int argc, char** argv) {
     if (std::system(("gfix -write async -user SYSDBA '" + host.companyDb() + "' >/dev/null 2>&1").c_str()) != 0)
         std::fprintf(stderr, "gfix non riuscito\n");
 
-    // The query alone.
-    double query = 0;
+    // The query alone, on an attachment of its own.
     long long rows = 0;
-    {
+    auto queryTime = [&] {
         fb::Database d;
         d.connect(host.companyDb());
         fb::Transaction tr(d, {"isc_tpb_concurrency", "isc_tpb_nowait"});
         const auto t0 = Clock::now();
+        const double c0 = cpu();
         fb::Statement q(tr, exportvrl::articleLinesSql());
         q.execute({std::string("BOLLE"), std::string("2024-03-07")});
         std::string sink;
+        rows = 0;
         while (q.next()) {
             for (int c = 0; c < q.columnCount(); ++c) sink = q.asString(c);
             ++rows;
         }
-        query = seconds(t0);
-    }
+        return Time{seconds(t0), cpu() - c0};
+    };
 
-    // The export through the window.
-    double exportTime = 0;
-    {
+    // The export through the window; negative when it did not complete.
+    auto exportTime = [&] {
         ScriptedUi ui;
         ui.setAnswerAllYes(true);
         auto window = launchTool(ToolKind::ExportVRL, 1, 0, ui);
-        if (!window) return 1;
+        if (!window) return Time{-1, -1};
         auto& c = window->controls();
         c.setValue("EditGiorno", "07/03/2024");
         c.setValue("ComboLinea", "BOLLE");
@@ -160,22 +180,34 @@ int main(int argc, char** argv) {
         c.setValue("CheckXLS", "1");
         c.setValue("CheckCSV", "1");
         const auto t0 = Clock::now();
+        const double c0 = cpu();
         window->run("Esporta");
-        exportTime = seconds(t0);
+        const Time t{seconds(t0), cpu() - c0};
+        window->close();
         if (!ui.shown("Export effettuato")) {
             for (const auto& l : ui.lines()) std::fprintf(stderr, "%s\n", l.c_str());
-            return 1;
+            return Time{-1, -1};
         }
-        window->close();
+        return t;
+    };
+
+    // Alternated twice, the better time of each (the machine is shared).
+    Time query, exportRun;
+    for (int round = 0; round < 2; ++round) {
+        query.keepBetter(queryTime());
+        const Time e = exportTime();
+        if (e.real < 0) return 1;
+        exportRun.keepBetter(e);
     }
 
     std::printf("export di un giorno: %lld righe articolo lette dalla query\n", rows);
-    std::printf("  query (righe lette, ogni colonna come testo) %8.2f s\n", query);
-    std::printf("  foglio .xls di %lld righe (%d fogli, %.1f MB)   %8.2f s   = %.2f x la query\n", n, sheets,
-                double(xlsSize) / 1e6, big, big / query);
-    std::printf("  foglio .xls di %lld righe (%d fogli)             %8.2f s\n", n / 10, sheetsSmall, small);
-    std::printf("  Esporta (query + .xls + .csv)                     %8.2f s   = %.2f x la query\n", exportTime,
-                exportTime / query);
+    std::printf("  query (righe lette, ogni colonna come testo)    %7.2f s (CPU %6.2f s)\n", query.real, query.cpu);
+    std::printf("  foglio .xls di %lld righe (%d fogli, %.1f MB)  %7.2f s (CPU %6.2f s) = %.2f x la query (CPU %.2f x)\n",
+                n, sheets, double(xlsSize) / 1e6, big.real, big.cpu, big.real / query.real, big.cpu / query.cpu);
+    std::printf("  foglio .xls di %lld righe (%d fogli)            %7.2f s (CPU %6.2f s)\n", n / 10, sheetsSmall,
+                small.real, small.cpu);
+    std::printf("  Esporta (query + .xls + .csv)                    %7.2f s (CPU %6.2f s) = %.2f x la query (CPU %.2f x)\n",
+                exportRun.real, exportRun.cpu, exportRun.real / query.real, exportRun.cpu / query.cpu);
     std::printf("  memoria di picco: %ld KiB prima, +%ld KiB dopo %lld righe, +%ld KiB dopo %lld righe\n", before,
                 afterSmall - before, n / 10, afterBig - afterSmall, n);
     return 0;

@@ -20,12 +20,13 @@ class Bytes {
 public:
     void u8(std::uint8_t v) { data_.push_back(static_cast<char>(v)); }
     void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v & 0xFF));
-        u8(static_cast<std::uint8_t>(v >> 8));
+        const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        data_.append(b, 2);
     }
     void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v & 0xFFFF));
-        u16(static_cast<std::uint16_t>(v >> 16));
+        const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+        data_.append(b, 4);
     }
     void f64(double v) {
         std::uint64_t bits;
@@ -314,6 +315,17 @@ struct WorkbookWriter::Impl {
     }
 
     void text(std::uint16_t row, std::uint16_t col, std::uint16_t xfIndex, std::string_view s, size_t& width) {
+        if (s.empty()) return;
+        // Plain ASCII (the usual case): the bytes are the 8-bit characters.
+        if (s.size() <= kMaxLabel &&
+            std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            cellHead(kLabel, 6 + 3 + s.size(), row, col, xfIndex);
+            buffer.u16(static_cast<std::uint16_t>(s.size()));
+            buffer.u8(0);
+            buffer.raw(s);
+            width = std::max(width, s.size());
+            return;
+        }
         size_t characters = 0;
         toUtf16(s, kMaxLabel, characters, units);
         if (units.empty()) return;
