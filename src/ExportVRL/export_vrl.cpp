@@ -66,7 +66,10 @@ constexpr std::array<SummaryField, 14> kFields = {{
     {"Price", "PRICE", 16},
     {"Cauboll", "CAUBOLL", 1},
 }};
-enum Field { fMag, fNzbol, fNbol, fDatbol, fConto, fRagSoc, fCitta, fProv, fPorto, fNote, fArticolo, fQta, fPrice, fCauboll };
+enum Field {
+    fMag, fNzbol, fNbol, fDatbol, fConto, fRagSoc, fCitta,
+    fProv, fPorto, fNote, fArticolo, fQta, fPrice, fCauboll
+};
 constexpr std::int64_t kMagazzino = 16;
 
 // One record: the texts as the CSV writes them and the quantity.
@@ -209,7 +212,8 @@ private:
         if (r_.directory.empty()) return fail("Impostare una directory");
         if (r_.nomeFile.empty()) return fail("Impostare un nome file");
         if (!plainFileName(r_.nomeFile))
-            return fail("Il nome file non può contenere cartelle: indicare solo il nome, senza \"/\", \"\\\" o \"..\"");
+            return fail(
+                "Il nome file non può contenere cartelle: indicare solo il nome, senza \"/\", \"\\\" o \"..\"");
         if (!r_.xls && !r_.csv && !r_.pdf) return fail("Spuntare almento un tipo di export (CSV, XLS, PDF)");
         if (!folderExists(r_.directory)) return fail("La directory impostata è inesistente");
         return true;

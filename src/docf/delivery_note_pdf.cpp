@@ -209,16 +209,15 @@ float firstPageHead(Canvas& c, const DeliveryNote& n) {
     c.box(kMargin + half + 10, boxTop - boxHeight, half, boxHeight);
     c.text(kMargin + 4, boxTop - 11, "Destinatario", 7, true);
     c.text(kMargin + half + 14, boxTop - 11, "Luogo di destinazione", 7, true);
+    auto place = [](const std::string& postCode, const std::string& city, const std::string& province) {
+        return joinNonEmpty({postCode, city, province.empty() ? "" : "(" + province + ")"}, " ");
+    };
     const std::vector<std::string> customer = {
-        n.customerName, n.customerAddress,
-        joinNonEmpty({n.customerPostCode, n.customerCity, n.customerProvince.empty() ? "" : "(" + n.customerProvince + ")"},
-                     " "),
+        n.customerName, n.customerAddress, place(n.customerPostCode, n.customerCity, n.customerProvince),
         joinNonEmpty({n.customerCode.empty() ? "" : "Cod. " + n.customerCode,
                       n.customerVat.empty() ? "" : "P.IVA " + n.customerVat},
                      "  ")};
-    std::vector<std::string> dest = {
-        n.destName, n.destAddress,
-        joinNonEmpty({n.destPostCode, n.destCity, n.destProvince.empty() ? "" : "(" + n.destProvince + ")"}, " ")};
+    std::vector<std::string> dest = {n.destName, n.destAddress, place(n.destPostCode, n.destCity, n.destProvince)};
     if (joinNonEmpty(dest, "").empty()) dest = {"Come destinatario"};
     for (size_t i = 0; i < customer.size(); ++i)
         c.text(kMargin + 4, boxTop - 26 - 12 * float(i), customer[i], i == 0 ? 10 : 9, i == 0, half - 8);
