@@ -338,6 +338,13 @@ TEST_F(ExportVrl, PdfPerDeliveryNoteThroughTheDocumentLibrary) {
     press("Esporta");
     EXPECT_EQ(messages().front(), "Attenzione, dati già presenti: sovrascrivo?");
 
+    // A long delivery note goes on over a second page, no line lost.
+    for (int n = 3; n <= 70; ++n) line(2, n, "LUNGA-" + std::to_string(n), "1");
+    press("Esporta");
+    const std::string longNote = pdfText(day() + "DDT2024_0000.pdf");
+    for (const char* t : {"ART-D", "LUNGA-3", "LUNGA-40", "LUNGA-70", "Pagina 1 di 2", "Pagina 2 di 2", "Righe: 70"})
+        EXPECT_NE(longNote.find(t), std::string::npos) << t << "\n" << longNote;
+
     // "Annulla" confirmed during the first delivery note: the loop stops
     // after it, and the export still ends with "Export effettuato".
     fs::remove_all(out + "/2024");
