@@ -4,6 +4,8 @@
 #   import_bench N   : "Import Anamag" (ours / literal SQL per row / bare prepared loop)
 #   catalogue_bench  : "Import Catalogo" (ours / bare prepared loop), $CATALOGUE_N rows
 #   clinum_bench     : "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
+#   export_bench M   : delivery-note export of one day of M article lines (default 200000):
+#                      the .xls writer and "Esporta" against the article-line query
 set -euo pipefail
 BUILD=${1:?build folder}
 shift || true
@@ -21,3 +23,7 @@ echo "== Import Catalogo, ${CATALOGUE_N:-200000} voci di catalogo"
 echo
 echo "== Rimappa clienti, 2.000 e 20.000 clienti"
 "$BUILD/bench/clinum_bench" 2000 20000
+echo
+EXPORT_N=${EXPORT_N:-200000}
+echo "== Export DDT VRL, $EXPORT_N righe articolo"
+"$BUILD/bench/export_bench" "$EXPORT_N"

@@ -105,3 +105,30 @@ if [ -s "$HOST/.clinum.log" ]; then
     /^Totale |^Errore cliente |^\[(warning|error|information)\]/ { print }
     END { grid_end() }' "$HOST/.clinum.log"
 fi
+
+# The delivery-note export of the busiest day of the imported series BOLLE:
+# the document library in the host folder, spreadsheet, CSV and one PDF per
+# delivery note in export/yyyy/mm/dd/.
+echo
+echo "== Export DDT VRL"
+cp "$BUILD/src/docf/libDocF.so" "$HOST/libDocF.so"
+DAY=$(isql-fb -q -user SYSDBA -password "$DB_PASSWORD" "$COMPANY" <<SQL | awk 'NF {print $1; exit}'
+SET HEADING OFF;
+SELECT FIRST 1 DATADOCUMENTO FROM DDT WHERE LINEA = 'BOLLE' GROUP BY DATADOCUMENTO ORDER BY COUNT(*) DESC, DATADOCUMENTO;
+SQL
+)
+if [ -z "$DAY" ]; then
+  echo "nessun DDT della serie BOLLE: export saltato"
+else
+  GIORNO=$(date -d "$DAY" +%d/%m/%Y)
+  mkdir -p "$HOST/export"
+  echo "== brivona-tools export-vrl, giorno $GIORNO, linea BOLLE"
+  set +e
+  "$TOOLS" --host-dir "$HOST" --user 1 export-vrl --set "EditGiorno=$GIORNO" --set ComboLinea=BOLLE \
+    --set "EditDirectory=$HOST/export" --set EditNomeFile=riepilogo \
+    --set CheckXLS=1 --set CheckCSV=1 --set CheckPDF=1 --yes Esporta Chiudi
+  rc=$?
+  set -e
+  echo "esito $rc; file scritti:"
+  find "$HOST/export" -type f -printf '%P  %s byte\n' | sort
+fi

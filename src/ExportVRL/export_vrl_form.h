@@ -2,6 +2,7 @@
 // summaries and one PDF per delivery note of a day and series.
 #pragma once
 
+#include "ExportVRL/export_vrl.h"
 #include "common/toolwindow.h"
 #include "session/tabx.h"
 
@@ -14,10 +15,23 @@ public:
 
     TTabXForm& Sessione;
 
-    void ButtonChiudiClick() { close(); }
+    void ButtonEsportaClick();
+    // Saves the six settings, then closes (the only way they are kept).
+    void ButtonChiudiClick();
+    void ButtonDirectoryClick();
+    // Put the focus on their field: the view's business.
+    void ButtonGiornoClick() {}
+    void ButtonLineaClick() {}
+    void ButtonNomeFileClick() {}
+
+    // Counts and outcome of the last "Esporta".
+    const exportvrl::Outcome& lastOutcome() const { return lastOutcome_; }
 
 protected:
     virtual void creaControlli();
+
+private:
+    exportvrl::Outcome lastOutcome_;
 };
 
 }  // namespace brivona

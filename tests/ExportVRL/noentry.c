@@ -1,0 +1,2 @@
+/* A shared object that is not the document library: it lacks GeneraPDFDDT. */
+int GeneraAltro(int n) { return n; }
