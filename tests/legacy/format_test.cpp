@@ -121,7 +121,9 @@ bool countsOffset(std::size_t at) {
 void expectSameHeader(const std::string& before, const std::string& after, const std::string& what) {
     ASSERT_EQ(le16(before, 2), le16(after, 2)) << what;
     for (std::size_t i = 0; i < le16(before, 2); ++i)
-        if (!countsOffset(i)) EXPECT_EQ(before[i], after[i]) << what << " offset " << i;
+        if (!countsOffset(i)) {
+            EXPECT_EQ(before[i], after[i]) << what << " offset " << i;
+        }
 }
 
 // Every record as pxlib decodes it (alpha and long fields).
