@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -43,7 +44,9 @@ std::string floatToText(double value, char decimalSeparator) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     const long digits = std::count_if(buf, std::find(buf, r.ptr, 'e'), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits > 15) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    // (subnormal numbers carry fewer digits than that: the 15-digit form too)
+    if (digits > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
     // buf: [-]d[.ddd]e[+-]xx -> sign, significant digits (trailing zeros dropped), exponent
     const bool negative = buf[0] == '-';
     std::string mantissa;
