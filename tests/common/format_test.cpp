@@ -145,3 +145,27 @@ TEST_F(LibraryFormat, FloatToTextRoundTripsOrRoundsTo15Digits) {
     };
     for (const auto& c : cases) EXPECT_EQ(floatToText(c.v), c.text) << c.v;
 }
+
+TEST(Text, CodePagesThroughIconv) {
+    struct Case {
+        int codePage;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        {850, "citt\x85", "città"},           {865, "\x9D", "Ø"},
+        {866, "\x86\xe3\xe0\xad\xa0\xab", "Журнал"}, {1251, "\xC6\xF3\xF0", "Жур"},
+        {936, "\xD6\xD0\xCE\xC4", "中文"},    {1252, "\x80 \xB4", "€ ´"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(codePageSupported(c.codePage)) << c.codePage;
+        EXPECT_EQ(codePageToUtf8(c.bytes, c.codePage), c.utf8) << c.codePage;
+        EXPECT_EQ(utf8ToCodePage(c.utf8, c.codePage), c.bytes) << c.codePage;
+    }
+    EXPECT_EQ(utf8ToCodePage("€uro", 437), "?uro");        // not in the target
+    EXPECT_EQ(utf8ToCodePage("a\xE8" "b", 1252), "a?b");   // not UTF-8: one byte, one '?'
+    EXPECT_EQ(codePageToUtf8("\x81x", 1252), "?x");         // undefined in the source
+    EXPECT_FALSE(codePageSupported(9999));
+    EXPECT_FALSE(codePageSupported(0));
+    EXPECT_THROW(codePageToUtf8("\xE0", 9999), std::invalid_argument);
+    EXPECT_EQ(codePageToUtf8("ascii", 9999), "ascii");  // plain ASCII needs no conversion
+}
