@@ -393,8 +393,7 @@ Common commonOf(const TableDef& def) {
     if (!def.dbHeader.empty()) {
         c.fileVersion = static_cast<unsigned char>(def.dbHeader[0x39]);
         // the header itself is kept; the name only matters for new files
-        for (const auto& o : {"ascii", "ANSII850", "DBWINUS0", "intl", "nordan", "nordan40", "swedfin"})
-            if (sortOrderByName(o)->id == static_cast<unsigned char>(def.dbHeader[0x29])) c.sortOrder = o;
+        if (const SortOrder* o = sortOrderById(static_cast<unsigned char>(def.dbHeader[0x29]))) c.sortOrder = o->name;
     }
     return c;
 }

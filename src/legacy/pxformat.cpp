@@ -122,6 +122,12 @@ const SortOrder* sortOrderByName(std::string_view name) {
     return nullptr;
 }
 
+const SortOrder* sortOrderById(int id) {
+    for (const auto& o : kSortOrders)
+        if (o.id == id) return &o;
+    return nullptr;
+}
+
 bool typeFromCode(std::uint8_t code, FieldType& type) {
     for (const auto& r : kTypes)
         if (r.code == code) {

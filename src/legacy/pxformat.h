@@ -66,6 +66,7 @@ struct SortOrder {
     std::uint8_t id;
 };
 const SortOrder* sortOrderByName(std::string_view name);
+const SortOrder* sortOrderById(int id);
 
 struct Header {
     int recordSize = 0;

@@ -226,16 +226,20 @@ struct TableImpl {
         return out;
     }
 
-    // Key of the leading n fields of fs in the table's order (descending
-    // fields of the current secondary index complemented).
+    // Key of the leading n fields of fs (the current order's fields) in the
+    // table's sort order, descending fields of a secondary index complemented.
     std::string keyOf(const unsigned char* r, const std::vector<int>& fs, int n) const {
         std::string k;
-        const px::IndexDef* ix = current >= 0 && fs == indexes[std::size_t(current)].fields
-                                     ? &indexes[std::size_t(current)]
-                                     : nullptr;
+        const px::IndexDef* ix = current >= 0 ? &indexes[std::size_t(current)] : nullptr;
         for (int i = 0; i < n && i < int(fs.size()); ++i)
             px::appendKey(k, fields[std::size_t(fs[std::size_t(i)])], r, order,
                           ix && ix->isDescending(std::size_t(i)));
+        return k;
+    }
+    // Key of the leading n primary key fields, whatever the current order.
+    std::string pkKeyOf(const unsigned char* r, int n) const {
+        std::string k;
+        for (int i = 0; i < n && i < keyFields(); ++i) px::appendKey(k, fields[std::size_t(i)], r, order);
         return k;
     }
     std::string pkOf(const unsigned char* r) const {
@@ -245,11 +249,7 @@ struct TableImpl {
                      std::size_t(fields[std::size_t(i)].length));
         return k;
     }
-    std::string foldedPk(const unsigned char* r) const {
-        std::vector<int> fs;
-        for (int i = 0; i < keyFields(); ++i) fs.push_back(i);
-        return keyOf(r, fs, keyFields());
-    }
+    std::string foldedPk(const unsigned char* r) const { return pkKeyOf(r, keyFields()); }
 
     // Key bytes of the values given for the leading fields of `fs`.
     std::string keyFromValues(const std::vector<Value>& values, const std::vector<int>& fs) const {
@@ -435,7 +435,7 @@ struct TableImpl {
     // ------------------------------------------------------------ primary walk
     void loadBlock(int number) {
         if (++walked > h().fileBlocks + 1)
-            throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+            throw damaged("catena dei blocchi circolare");
         binfo = db.readBlock(number, buf);
     }
     void readBlockAt(int number) {
@@ -477,19 +477,14 @@ struct TableImpl {
         std::vector<unsigned char> b;
         int block = h().firstBlock;
         std::int64_t before = 0;
-        const std::vector<int> pk = [&] {
-            std::vector<int> v;
-            for (int i = 0; i < keyFields(); ++i) v.push_back(i);
-            return v;
-        }();
         for (int guard = 0; block != 0; ++guard) {
             if (guard > h().fileBlocks)
-                throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                throw damaged("catena dei blocchi circolare");
             const px::BlockInfo info = db.readBlock(block, b);
             if (info.count > 0) {
                 biBlock.push_back(block);
                 biStart.push_back(before);
-                biKey.push_back(keyOf(b.data() + px::kBlockHeader, pk, keyFields()));
+                biKey.push_back(pkKeyOf(b.data() + px::kBlockHeader, keyFields()));
             }
             before += info.count;
             block = info.next;
@@ -500,7 +495,6 @@ struct TableImpl {
     // Positions on the first record (primary order) whose leading key >= key.
     bool seekPrimary(const std::string& key, int nFields) {
         buildBlockIndex();
-        const std::vector<int> pk = currentFieldsPrimary();
         // last block whose first key (prefix) is < key
         std::size_t loIdx = 0, hiIdx = biKey.size();
         while (loIdx < hiIdx) {
@@ -516,14 +510,9 @@ struct TableImpl {
         seq = biStart[start];
         if (!settle()) return false;
         for (;;) {
-            if (keyOf(rec, pk, nFields).compare(0, key.size(), key) >= 0) return true;
+            if (pkKeyOf(rec, nFields).compare(0, key.size(), key) >= 0) return true;
             if (!stepPrimary()) return false;
         }
-    }
-    std::vector<int> currentFieldsPrimary() const {
-        std::vector<int> v;
-        for (int i = 0; i < keyFields(); ++i) v.push_back(i);
-        return v;
     }
 
     bool withinUpper(const unsigned char* r, const std::vector<int>& fs) const {
@@ -551,7 +540,7 @@ struct TableImpl {
         int block = h().firstBlock;
         for (int guard = 0; block != 0; ++guard) {
             if (guard > h().fileBlocks)
-                throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                throw damaged("catena dei blocchi circolare");
             const px::BlockInfo info = db.readBlock(block, b);
             for (int s = 0; s < info.count; ++s) {
                 const unsigned char* r = b.data() + px::kBlockHeader + s * h().recordSize;
@@ -852,7 +841,7 @@ struct TableImpl {
                 if (!loaded) {
                     if (block == 0) break;
                     if (++guard > h().fileBlocks + 1)
-                        throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                        throw damaged("catena dei blocchi circolare");
                     info = db.readBlock(block, b);
                     loaded = true;
                     s = 0;
