@@ -326,7 +326,8 @@ std::string patchHeader(std::string header, std::uint32_t numRecords, int fileBl
     put16(b + 0x0C, unsigned(fileBlocks));
     put16(b + 0x0E, fileBlocks > 0 ? 1 : 0);
     put16(b + 0x10, unsigned(fileBlocks));
-    put16(b + 0x4D, 0);  // no free blocks in a file written whole
+    put16(b + 0x3A, unsigned(fileBlocks));  // follows the block count in the desktop engine's files
+    put16(b + 0x4D, 0);                     // no free blocks in a file written whole
     return header;
 }
 

@@ -115,7 +115,7 @@ row 10/01/2008|2
 
 // Header bytes the rewrite of a file may change: record and block counts.
 bool countsOffset(std::size_t at) {
-    return (at >= 0x06 && at < 0x12) || at == 0x4D || at == 0x4E;
+    return (at >= 0x06 && at < 0x12) || at == 0x3A || at == 0x3B || at == 0x4D || at == 0x4E;
 }
 
 void expectSameHeader(const std::string& before, const std::string& after, const std::string& what) {

@@ -212,7 +212,7 @@ TEST(LegacyRealTables, AnEditKeepsTheHeadersAndPxlibStillReadsTheTable) {
                                                      (static_cast<unsigned char>(before[i][3]) << 8));
         ASSERT_GE(after.size(), headerSize);
         for (std::size_t b = 0; b < headerSize; ++b) {
-            const bool counts = (b >= 0x06 && b < 0x12) || b == 0x4D || b == 0x4E;
+            const bool counts = (b >= 0x06 && b < 0x12) || b == 0x3A || b == 0x3B || b == 0x4D || b == 0x4E;
             if (!counts) {
                 EXPECT_EQ(before[i][b], after[b]) << files[i] << " offset " << b;
             }
