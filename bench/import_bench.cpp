@@ -111,6 +111,7 @@ void scriviArchivio(const std::string& cartella, long long n) {
     if (pid == 0) {
         legacy::FixtureTable t;
         t.file = "ANAMAG.DB";
+        if (n > 100000) t.blockSize = 32768;  // a million articles need more than 65,535 blocks of 4 KB
         for (size_t k = 0; k < kCampi.size(); ++k) {
             t.fields.push_back(legacy::parseFieldType(kCampi[k].first, kCampi[k].second));
             t.fields.back().key = k < 2;

@@ -2,6 +2,9 @@
 // against a plain read of the file's bytes and pxlib's record loop.
 //   legacy_bench [RECORDS] [FOLDER]     (default 100000, a temporary folder)
 // Each phase runs in its own process so its peak memory (ru_maxrss) is its own.
+// The table's blocks grow with RECORDS (up to 32 KB) so that 1,000,000 and more
+// records fit the format's 65,535 blocks. A temporary folder is removed on
+// every way out, a failed phase included.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "common/format.h"
@@ -29,6 +33,15 @@ using namespace brivona::legacy;
 namespace {
 
 constexpr int kFields = 60;
+
+// The smallest block size that keeps n records within the format's blocks.
+int blockSizeFor(int recordSize, long long n) {
+    for (int size : {4096, 8192, 16384, 32768}) {
+        const long long perBlock = (size - px::kBlockHeader) / recordSize;
+        if (perBlock > 0 && (n + perBlock - 1) / perBlock < 0xFFFF) return size;
+    }
+    return 32768;
+}
 
 px::TableDef tableDef(const std::string& path) {
     px::TableDef d;
@@ -55,6 +68,7 @@ px::TableDef tableDef(const std::string& path) {
 void generate(const std::string& path, int n) {
     px::TableDef d = tableDef(path);
     const int size = px::layoutFields(d.fields);
+    d.blockSize = blockSizeFor(size, n);
     int i = 0;
     std::string rec(std::size_t(size), '\0');
     px::writeTable(d, [&](std::string& out) {
@@ -96,7 +110,13 @@ std::pair<double, long> phase(const std::function<long long()>& body) {
     if (pid == 0) {
         close(fds[0]);
         const auto t0 = std::chrono::steady_clock::now();
-        const long long check = body();
+        long long check = 0;
+        try {
+            check = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            _exit(1);
+        }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         double out[3] = {s, double(maxRssKb()), double(check)};
         if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
@@ -104,12 +124,22 @@ std::pair<double, long> phase(const std::function<long long()>& body) {
     }
     close(fds[1]);
     double in[3] = {0, 0, 0};
-    if (read(fds[0], in, sizeof in) != ssize_t(sizeof in)) std::fprintf(stderr, "phase failed\n");
+    const bool got = read(fds[0], in, sizeof in) == ssize_t(sizeof in);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("fase non riuscita");
     return {in[0], long(in[1])};
 }
+
+// Removes the benchmark's temporary folder on every way out.
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 long long oursText(const std::string& dir) {
     Table t;
@@ -201,26 +231,34 @@ long long pxlibLoop(const std::string& path) {
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::string dir = argc > 2 ? argv[2] : "";
-    const bool temp = dir.empty();
-    if (temp) dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/BENCH.DB";
-    phase([&] { generate(path, n); return 0LL; });
-    applyLibraryFormatSettings();
-    const auto size = std::filesystem::file_size(path);
-    std::printf("legacy table read: %d records x %d fields, %.1f MB\n", n, kFields, double(size) / 1e6);
-    const auto plain = phase([&] { return plainRead(path); });
-    const auto text = phase([&] { return oursText(dir); });
-    const auto native = phase([&] { return oursNative(dir); });
-    const auto px = phase([&] { return pxlibLoop(path); });
-    auto line = [&](const char* what, std::pair<double, long> r) {
-        std::printf("  %-34s %8.3f s  %6.2fx pxlib  %7.1fx plain  peak %6ld KB\n", what, r.first,
-                    r.first / px.first, r.first / plain.first, r.second);
-    };
-    line("(b) plain read of the bytes", plain);
-    line("(a) engine, every field as text", text);
-    line("(a') engine, native values", native);
-    line("(c) pxlib record loop + decoding", px);
-    if (temp) std::filesystem::remove_all(dir);
-    return 0;
+    TempFolder temp;
+    try {
+        if (dir.empty()) {
+            dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
+            temp.path = dir;
+        }
+        std::filesystem::create_directories(dir);
+        const std::string path = dir + "/BENCH.DB";
+        const auto made = phase([&] { generate(path, n); return 0LL; });
+        applyLibraryFormatSettings();
+        const auto size = std::filesystem::file_size(path);
+        std::printf("legacy table read: %d records x %d fields, %.1f MB (written in %.2f s, peak %ld KB)\n", n,
+                    kFields, double(size) / 1e6, made.first, made.second);
+        const auto plain = phase([&] { return plainRead(path); });
+        const auto text = phase([&] { return oursText(dir); });
+        const auto native = phase([&] { return oursNative(dir); });
+        const auto px = phase([&] { return pxlibLoop(path); });
+        auto line = [&](const char* what, std::pair<double, long> r) {
+            std::printf("  %-34s %8.3f s  %6.2fx pxlib  %7.1fx plain  peak %6ld KB\n", what, r.first,
+                        r.first / px.first, r.first / plain.first, r.second);
+        };
+        line("(b) plain read of the bytes", plain);
+        line("(a) engine, every field as text", text);
+        line("(a') engine, native values", native);
+        line("(c) pxlib record loop + decoding", px);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "legacy_bench: %s\n", e.what());
+        return 1;
+    }
 }

@@ -1,10 +1,13 @@
 #include "common/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "common/text.h"
 
@@ -35,22 +38,52 @@ std::string floatToText(double value, char decimalSeparator) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0) return "0";
+    // The shortest text that reads back as the same number; when it needs more
+    // than 15 significant digits, the number rounded to 15 (as the old engine
+    // printed it, which also hides binary residue: 0.1 + 0.2 -> 0.3).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
-    std::string mantissa = s, exponent;
-    if (auto e = s.find('e'); e != std::string::npos) {
-        mantissa = s.substr(0, e);
-        int ex = std::atoi(s.c_str() + e + 1);
-        exponent = "E" + std::to_string(ex);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const long digits = std::count_if(buf, std::find(buf, r.ptr, 'e'), [](char c) { return c >= '0' && c <= '9'; });
+    // (subnormal numbers carry fewer digits than that: the 15-digit form too)
+    if (digits > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    // buf: [-]d[.ddd]e[+-]xx -> sign, significant digits (trailing zeros dropped), exponent
+    const bool negative = buf[0] == '-';
+    std::string mantissa;
+    int exp10 = 0;
+    {
+        const char* p = buf + (negative ? 1 : 0);
+        const char* end = std::find(p, static_cast<const char*>(r.ptr), 'e');
+        for (const char* q = p; q < end; ++q)
+            if (*q != '.') mantissa += *q;
+        std::from_chars(end + 1 + (end[1] == '+' ? 1 : 0), r.ptr, exp10);
+        while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
     }
-    if (mantissa.find('.') != std::string::npos) {
-        while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-        if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
+    std::string out = negative ? "-" : "";
+    const int n = int(mantissa.size());
+    if (exp10 < -4 || exp10 >= 15) {
+        // d[,ddd]E[-]x, as "%.15g" switched to the exponent form
+        out += mantissa[0];
+        if (n > 1) {
+            out += decimalSeparator;
+            out.append(mantissa, 1);
+        }
+        out += 'E';
+        out += std::to_string(exp10);
+    } else if (exp10 < 0) {
+        out += '0';
+        out += decimalSeparator;
+        out.append(std::size_t(-exp10 - 1), '0');
+        out += mantissa;
+    } else if (n <= exp10 + 1) {
+        out += mantissa;
+        out.append(std::size_t(exp10 + 1 - n), '0');
+    } else {
+        out.append(mantissa, 0, std::size_t(exp10 + 1));
+        out += decimalSeparator;
+        out.append(mantissa, std::size_t(exp10 + 1));
     }
-    for (char& c : mantissa)
-        if (c == '.') c = decimalSeparator;
-    return mantissa + exponent;
+    return out;
 }
 
 std::optional<double> textToFloat(std::string_view text) {
@@ -94,18 +127,25 @@ std::optional<long long> textToInt(std::string_view text) {
     return v;
 }
 
+std::string nonFiniteMessage(double value) {
+    return "Valore numerico non valido (" + floatToText(value) +
+           "): il calcolo ha prodotto un risultato indefinito o infinito";
+}
+
 namespace {
 
 // Decimal digits of |value| rounded half away from zero to `decimals` places,
 // working on the 15 significant digits the engine keeps (so 2.345 -> 2.35).
 std::string roundedDigits(double value, int decimals, std::string& intPart, std::string& fracPart) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
     // buf: d.dddddddddddddde[+-]xx
     std::string digits;
     digits += buf[0];
     digits.append(buf + 2, 14);
-    int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+    const char* e = std::find(static_cast<const char*>(buf), static_cast<const char*>(r.ptr), 'e');
+    int exp10 = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp10);
     // value = 0.digits * 10^(exp10+1)
     int pointPos = exp10 + 1;  // digits before the decimal point
     if (pointPos < 0) {
@@ -136,6 +176,7 @@ std::string roundedDigits(double value, int decimals, std::string& intPart, std:
 }  // namespace
 
 std::string formatFloat(std::string_view picture, double value) {
+    if (!std::isfinite(value)) throw std::domain_error(nonFiniteMessage(value));
     const FormatSettings& fs = formatSettings();
     std::string pic(picture);
     if (auto semi = pic.find(';'); semi != std::string::npos) {
@@ -194,10 +235,17 @@ std::string formatFloat(std::string_view picture, double value) {
 }
 
 std::string dateToText(const Date& d) {
-    char buf[32];
     const char sep = formatSettings().dateSeparator;
-    std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", d.day, sep, d.month, sep, d.year);
-    return buf;
+    if (d.day < 0 || d.day > 99 || d.month < 0 || d.month > 99 || d.year < 0 || d.year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", d.day, sep, d.month, sep, d.year);
+        return buf;
+    }
+    char buf[10] = {char('0' + d.day / 10),         char('0' + d.day % 10),          sep,
+                    char('0' + d.month / 10),       char('0' + d.month % 10),        sep,
+                    char('0' + d.year / 1000),      char('0' + d.year / 100 % 10),   char('0' + d.year / 10 % 10),
+                    char('0' + d.year % 10)};
+    return std::string(buf, sizeof buf);
 }
 
 std::optional<Date> textToDate(std::string_view text) {

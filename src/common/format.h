@@ -38,7 +38,7 @@ private:
 
 // Number as the old engine printed it: shortest text up to 15 significant
 // digits, current decimal separator, no thousands separator, "E" exponent
-// outside the fixed range (1E20, 1E-7).
+// outside the fixed range (1E20, 1E-7); NaN and infinities as "NAN", "INF", "-INF".
 std::string floatToText(double value);
 std::string floatToText(double value, char decimalSeparator);
 
@@ -52,8 +52,10 @@ std::optional<long long> textToInt(std::string_view text);
 
 // Formats with a picture such as "###,##0", "#,##0.00", "0.000": "," marks
 // thousands grouping and "." the decimal point in the picture; the output uses
-// the current separators.
+// the current separators. NaN and infinities have no such form: they throw
+// std::domain_error with an Italian message (nonFiniteMessage).
 std::string formatFloat(std::string_view picture, double value);
+std::string nonFiniteMessage(double value);
 
 // Dates in the short date format (dd/MM/yyyy with the current date separator).
 std::string dateToText(const Date& date);

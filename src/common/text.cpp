@@ -1,9 +1,12 @@
 #include "common/text.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include "common/codepage_tables.h"
+#include <cerrno>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace brivona {
 
@@ -76,93 +79,107 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 namespace {
 
-const std::uint16_t* upperHalf(int codePage) {
-    switch (codePage) {
-        case 1252: return codepages::kCp1252;
-        case 437: return codepages::kCp437;
-        case 850: return codepages::kCp850;
-        default: return nullptr;
+// One conversion descriptor per direction and code page, opened on first use
+// and kept for the life of the thread (iconv descriptors are not shareable).
+struct Converter {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+struct Converters {
+    std::unordered_map<int, Converter> toUtf8, fromUtf8;
+    ~Converters() {
+        for (auto* m : {&toUtf8, &fromUtf8})
+            for (auto& [cp, c] : *m)
+                if (c.ok()) iconv_close(c.cd);
     }
+};
+
+std::string iconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+Converter& converter(int codePage, bool toUtf8) {
+    thread_local Converters all;
+    auto& map = toUtf8 ? all.toUtf8 : all.fromUtf8;
+    auto it = map.find(codePage);
+    if (it != map.end()) return it->second;
+    Converter c;
+    if (codePage > 0) {
+        const std::string name = iconvName(codePage);
+        c.cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
+    }
+    return map.emplace(codePage, c).first->second;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
-// Next code point of a UTF-8 text; invalid bytes are taken as Windows-1252.
-std::uint32_t nextCodePoint(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return c < 0x80 ? c : codepages::kCp1252[c - 0x80];
-    }
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return c < 0x80 ? c : codepages::kCp1252[c - 0x80];
+// Converts through iconv; an input sequence the target cannot hold (or that
+// is not valid in the source) becomes '?' and the conversion goes on.
+std::string convert(Converter& c, std::string_view in, bool fromUtf8) {
+    std::string out;
+    out.resize(in.size() * 4 + 16);
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        const std::size_t r = iconv(c.cd, &src, &srcLeft, &dst, &dstLeft);
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) {
+            const std::size_t used = std::size_t(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
         }
-        cp = (cp << 6) | (cc & 0x3F);
+        // EILSEQ / EINVAL: skip one character of the input
+        std::size_t skip = 1;
+        if (fromUtf8) {
+            const unsigned char b = static_cast<unsigned char>(*src);
+            const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+            bool whole = len <= srcLeft;
+            for (std::size_t k = 1; whole && k < len; ++k)
+                whole = (static_cast<unsigned char>(src[k]) & 0xC0) == 0x80;
+            skip = whole ? len : 1;  // a character the target lacks, or one stray byte
+        }
+        src += skip;
+        srcLeft -= skip;
+        if (dstLeft < 1) {
+            const std::size_t used = std::size_t(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+        }
+        *dst++ = '?';
+        --dstLeft;
+        iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
     }
-    i += len;
-    return cp;
+    out.resize(std::size_t(dst - out.data()));
+    return out;
 }
 
 }  // namespace
 
-bool codePageSupported(int codePage) { return upperHalf(codePage) != nullptr; }
+bool codePageSupported(int codePage) {
+    return converter(codePage, true).ok() && converter(codePage, false).ok();
+}
 
 std::string codePageToUtf8(std::string_view bytes, int codePage) {
-    const std::uint16_t* table = upperHalf(codePage);
-    if (!table) table = codepages::kCp1252;
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out += ch;
-        else
-            appendUtf8(out, table[c - 0x80] == 0xFFFD ? '?' : table[c - 0x80]);
-    }
-    return out;
+    if (isAscii(bytes)) return std::string(bytes);
+    Converter& c = converter(codePage, true);
+    if (!c.ok()) throw std::invalid_argument("Code page " + std::to_string(codePage) + " non supportata");
+    return convert(c, bytes, false);
 }
 
 std::string utf8ToCodePage(std::string_view utf8, int codePage) {
-    const std::uint16_t* table = upperHalf(codePage);
-    if (!table) table = codepages::kCp1252;
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        std::uint32_t cp = nextCodePoint(utf8, i);
-        if (cp < 0x80) {
-            out += char(cp);
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 128; ++k)
-            if (table[k] == cp) {
-                mapped = char(0x80 + k);
-                break;
-            }
-        out += mapped;
-    }
-    return out;
+    if (isAscii(utf8)) return std::string(utf8);
+    Converter& c = converter(codePage, false);
+    if (!c.ok()) throw std::invalid_argument("Code page " + std::to_string(codePage) + " non supportata");
+    return convert(c, utf8, true);
 }
 
 std::string cp1252ToUtf8(std::string_view bytes) { return codePageToUtf8(bytes, 1252); }

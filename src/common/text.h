@@ -18,8 +18,12 @@ std::string replaceAll(std::string s, std::string_view from, std::string_view to
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
-// Code pages. Windows-1252 / cp437 / cp850 bytes to UTF-8 and back; characters
-// the target cannot hold become '?'.
+// Code pages, converted with the C library's iconv (every single- and
+// multi-byte code page it knows: 437, 850, 865, 866, 1251, 1252, 936 ...).
+// Characters the target cannot hold, and bytes that are not valid in the
+// source, become '?'. A code page iconv does not know throws
+// std::invalid_argument ("Code page N non supportata"): check first with
+// codePageSupported.
 std::string cp1252ToUtf8(std::string_view bytes);
 std::string utf8ToCp1252(std::string_view utf8);
 std::string codePageToUtf8(std::string_view bytes, int codePage);

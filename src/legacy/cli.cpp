@@ -52,6 +52,7 @@ int makeParadoxMain(const std::vector<std::string>& args, std::ostream& out, std
 namespace {
 
 std::string escapeCell(const std::string& s) {
+    if (s.find_first_of("\\\t\n\r") == std::string::npos) return s;
     std::string out;
     for (char c : s) {
         switch (c) {
@@ -114,12 +115,28 @@ int dumpLegacyMain(const std::vector<std::string>& args, std::ostream& out, std:
         }
         for (int i = 0; i < t.fieldCount(); ++i) out << (i ? "\t" : "") << t.fieldInfo(i).name;
         out << "\n";
+        // A record whose value cannot be read (a damaged memo) is reported on
+        // err and left out; the rest of the table is printed, exit status 1.
+        int failed = 0;
+        std::string line;
         for (t.first(); !t.eof(); t.next()) {
-            if (!cond::matches(c, [&](int i) { return t.value(i); })) continue;
-            for (int i = 0; i < t.fieldCount(); ++i) out << (i ? "\t" : "") << escapeCell(t.text(i));
-            out << "\n";
+            try {
+                if (!cond::matches(c, [&](int i) { return t.value(i); })) continue;
+                line.clear();
+                for (int i = 0; i < t.fieldCount(); ++i) {
+                    if (i) line += '\t';
+                    line += escapeCell(t.text(i));
+                }
+            } catch (const Error& e) {
+                if (e.kind() != ErrorKind::Damaged) throw;
+                err << e.what() << "\n";
+                ++failed;
+                continue;
+            }
+            line += '\n';
+            out << line;
         }
-        return 0;
+        return failed ? 1 : 0;
     } catch (const std::exception& e) {
         err << e.what() << "\n";
         return 1;

@@ -22,12 +22,15 @@ void RawFile::open(const std::string& path, const std::string& what) {
     close();
     what_ = what;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw Error("Impossibile aprire il file " + what + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int e = errno;
+        throw Error(e == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                    "Impossibile aprire il file " + what + ": " + std::strerror(e), std::strerror(e));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Error("Impossibile aprire il file " + what + ": non è un file");
+        throw Error(ErrorKind::Missing, "Impossibile aprire il file " + what + ": non è un file", "non è un file");
     }
     fd_ = fd;
     size_ = std::uint64_t(st.st_size);
@@ -42,15 +45,16 @@ void RawFile::close() {
 void RawFile::read(std::uint64_t offset, void* out, std::size_t n) const {
     if (fd_ < 0) throw Error("File " + what_ + " non aperto");
     if (offset > size_ || n > size_ - offset)
-        throw Error("Il file " + what_ + " è troncato o danneggiato");
+        throw Error(ErrorKind::Damaged, "Il file " + what_ + " è troncato o danneggiato", "file troncato");
     auto* p = static_cast<char*>(out);
     while (n > 0) {
         const ssize_t r = ::pread(fd_, p, n, off_t(offset));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw Error("Errore di lettura del file " + what_ + ": " + std::strerror(errno));
+            throw Error(ErrorKind::Io, "Errore di lettura del file " + what_ + ": " + std::strerror(errno),
+                        std::strerror(errno));
         }
-        if (r == 0) throw Error("Il file " + what_ + " è troncato");
+        if (r == 0) throw Error(ErrorKind::Damaged, "Il file " + what_ + " è troncato", "file troncato");
         p += r;
         n -= std::size_t(r);
         offset += std::uint64_t(r);
@@ -65,17 +69,28 @@ void DataFile::open(const std::string& path, const std::string& what) {
     const std::size_t want = std::size_t(std::min<std::uint64_t>(file_.size(), 0x10000));
     std::string head(want, '\0');
     file_.read(0, head.data(), want);
-    if (want < 0x58) throw Error("Il file " + what + " non è una tabella Paradox (troppo corto)");
+    if (want < 0x58)
+        throw Error(ErrorKind::Damaged, "Il file " + what + " non è una tabella Paradox (troppo corto)",
+                    "file troppo corto");
     header_ = parseHeader(head, file_.size(), what);
 }
 
 BlockInfo DataFile::readBlock(int number, std::vector<unsigned char>& buf) const {
     const Header& h = header_;
-    if (number < 1 || number > h.fileBlocks)
-        throw Error("Il file " + file_.what() + " è danneggiato (blocco " +
-                    std::to_string(number) + " inesistente)");
+    auto damaged = [&](const std::string& why) {
+        return Error(ErrorKind::Damaged,
+                     "Il file " + file_.what() + " è danneggiato (blocco " + std::to_string(number) + ": " + why + ")",
+                     "blocco " + std::to_string(number) + ": " + why);
+    };
+    if (number < 1 || number > h.fileBlocks) throw damaged("inesistente");
     buf.resize(std::size_t(h.blockSize));
-    file_.read(blockOffset(number), buf.data(), buf.size());
+    // The last block of the file may be stored short: read what is there and
+    // check below that the block's records are all inside it.
+    const std::uint64_t at = blockOffset(number);
+    const std::uint64_t present = std::min<std::uint64_t>(std::uint64_t(h.blockSize), file_.size() - std::min(file_.size(), at));
+    if (present < std::uint64_t(kBlockHeader)) throw damaged("troncato");
+    file_.read(at, buf.data(), std::size_t(present));
+    if (present < buf.size()) std::fill(buf.begin() + std::ptrdiff_t(present), buf.end(), 0);
     BlockInfo info;
     info.number = number;
     info.next = le16(buf.data());
@@ -85,12 +100,11 @@ BlockInfo DataFile::readBlock(int number, std::vector<unsigned char>& buf) const
         info.count = 0;
     } else {
         info.count = add / h.recordSize + 1;
-        if (info.count * h.recordSize > h.blockSize - kBlockHeader)
-            throw Error("Il file " + file_.what() + " è danneggiato (blocco " +
-                        std::to_string(number) + " con troppi record)");
+        if (info.count * h.recordSize > h.blockSize - kBlockHeader) throw damaged("troppi record");
+        if (std::uint64_t(kBlockHeader) + std::uint64_t(info.count) * std::uint64_t(h.recordSize) > present)
+            throw damaged("troncato, record mancanti");
     }
-    if (info.next > h.fileBlocks)
-        throw Error("Il file " + file_.what() + " è danneggiato (catena dei blocchi)");
+    if (info.next > h.fileBlocks) throw damaged("catena dei blocchi");
     return info;
 }
 
@@ -108,7 +122,11 @@ void MemoFile::open(const std::string& path, const std::string& what) {
     file_.open(path, what);
     unsigned char head[3];
     file_.read(0, head, 3);
-    if (head[0] != 0) throw Error("Il file " + what + " non è un file memo Paradox valido");
+    if (head[0] != 0) {
+        file_.close();
+        throw Error(ErrorKind::Damaged, "Il file " + what + " non è un file memo Paradox valido",
+                    "intestazione del file memo");
+    }
 }
 
 std::string MemoFile::read(const unsigned char* leader, int length) const {
@@ -119,32 +137,34 @@ std::string MemoFile::read(const unsigned char* leader, int length) const {
     if (size == 0) return {};
     if (where == 0) {
         if (size > std::uint32_t(prefix))
-            throw Error("Campo memo danneggiato (dati oltre il record e nessun file memo)");
+            throw Error(ErrorKind::Damaged, "Campo memo danneggiato (dati oltre il record e nessun file memo)");
         return std::string(reinterpret_cast<const char*>(leader), size);
     }
-    if (!file_.isOpen()) throw Error("File memo (.MB) della tabella non trovato");
+    if (!broken_.empty()) throw Error(ErrorKind::Damaged, broken_, broken_);
+    if (!file_.isOpen())
+        throw Error(ErrorKind::Missing, "File memo (.MB) della tabella non trovato", "file memo mancante");
     const std::uint64_t block = where & 0xFFFFFF00u;
     const int index = int(where & 0xFF);
-    if (size > 64u * 1024 * 1024) throw Error("Campo memo danneggiato (lunghezza non valida)");
+    if (size > 64u * 1024 * 1024) throw Error(ErrorKind::Damaged, "Campo memo danneggiato (lunghezza non valida)");
     unsigned char h[12];
     file_.read(block, h, sizeof h);
     std::string out(size, '\0');
     if (index == 0xFF) {
-        if (h[0] != 2) throw Error("File memo " + file_.what() + " danneggiato (tipo di blocco)");
+        if (h[0] != 2) throw Error(ErrorKind::Damaged, "File memo " + file_.what() + " danneggiato (tipo di blocco)");
         const std::uint64_t room = std::uint64_t(le16(h + 1)) * kMbBlock;
         if (room < 9 || size > room - 9)
-            throw Error("File memo " + file_.what() + " danneggiato (lunghezza)");
+            throw Error(ErrorKind::Damaged, "File memo " + file_.what() + " danneggiato (lunghezza)");
         file_.read(block + 9, out.data(), size);
         return out;
     }
     if (h[0] != 3 || index >= kSubEntries)
-        throw Error("File memo " + file_.what() + " danneggiato (blocco condiviso)");
+        throw Error(ErrorKind::Damaged, "File memo " + file_.what() + " danneggiato (blocco condiviso)");
     unsigned char e[5];
     file_.read(block + 12 + std::uint64_t(index) * 5, e, 5);
     const std::uint32_t off = std::uint32_t(e[0]) * kSubUnit;
     const std::uint32_t units = e[1];
     if (off == 0 || units == 0 || size > units * kSubUnit || off + size > kMbBlock)
-        throw Error("File memo " + file_.what() + " danneggiato (voce del blocco)");
+        throw Error(ErrorKind::Damaged, "File memo " + file_.what() + " danneggiato (voce del blocco)");
     file_.read(block + off, out.data(), size);
     return out;
 }
@@ -219,17 +239,28 @@ std::string indexExtension(const IndexDef& index, char letter) {
     return buf;
 }
 
-void appendKey(std::string& out, const FieldDesc& f, const unsigned char* record, bool caseless) {
-    const char* p = reinterpret_cast<const char*>(record + f.offset);
-    if (caseless && f.info.type == FieldType::Alpha) {
-        for (int i = 0; i < f.length; ++i) {
-            char c = p[i];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            out.push_back(c);
-        }
+bool validBlockSize(int bytes) {
+    return bytes == 1024 || bytes == 2048 || bytes == 3072 || bytes == 4096 || bytes == 8192 ||
+           bytes == 16384 || bytes == 32768;
+}
+
+Collation TableDef::collation() const {
+    if (!dbHeader.empty()) return makeCollation(static_cast<unsigned char>(dbHeader[0x29]), codePage);
+    const SortOrder* o = sortOrderByName(sortOrder);
+    return makeCollation(o ? o->id : 0, codePage);
+}
+
+void appendKey(std::string& out, const FieldDesc& f, const unsigned char* record, const Collation& order,
+               bool descending) {
+    const unsigned char* p = record + f.offset;
+    const std::size_t at = out.size();
+    if (!order.binary && f.info.type == FieldType::Alpha) {
+        for (int i = 0; i < f.length; ++i) out.push_back(char(order.weight[p[i]]));
     } else {
-        out.append(p, std::size_t(f.length));
+        out.append(reinterpret_cast<const char*>(p), std::size_t(f.length));
     }
+    if (descending)
+        for (std::size_t i = at; i < out.size(); ++i) out[i] = char(~static_cast<unsigned char>(out[i]));
 }
 
 void writeWholeFile(const std::string& path, const std::string& bytes) {
@@ -321,7 +352,11 @@ private:
         write(block_);
         counts_.push_back(inBlock_);
         ++blocks_;
-        if (blocks_ >= 0xFFFF) throw Error("Tabella troppo grande");
+        if (blocks_ >= 0xFFFF)
+            throw Error(ErrorKind::Unsupported,
+                        "Tabella troppo grande: il formato ammette al più 65.535 blocchi (" + path_ +
+                            "); usare blocchi più grandi",
+                        "più di 65.535 blocchi");
         inBlock_ = 0;
         std::fill(block_.begin(), block_.end(), '\0');
     }
@@ -346,11 +381,29 @@ private:
     std::vector<int> counts_;
 };
 
+// What every file of a table shares in its header.
+struct Common {
+    int codePage;
+    int fileVersion;
+    std::string sortOrder;
+};
+
+Common commonOf(const TableDef& def) {
+    Common c{def.codePage, def.fileVersion, def.sortOrder};
+    if (!def.dbHeader.empty()) {
+        c.fileVersion = static_cast<unsigned char>(def.dbHeader[0x39]);
+        // the header itself is kept; the name only matters for new files
+        if (const SortOrder* o = sortOrderById(static_cast<unsigned char>(def.dbHeader[0x29]))) c.sortOrder = o->name;
+    }
+    return c;
+}
+
 // A .PX / .Ynn file over the blocks of a data file: one entry per block with
 // the key of its first record, its block number and its record count.
 void writeBlockIndex(const std::string& path, int fileType, const std::vector<FieldDesc>& keys,
                      const std::vector<std::string>& firsts, const std::vector<int>& counts,
-                     int blockSize, int codePage, const std::string& tableName) {
+                     int blockSize, const Common& common, const std::string& tableName,
+                     const std::string& templateHeader) {
     std::vector<FieldDesc> kf = keys;
     const int keySize = layoutFields(kf);
     const int recordSize = keySize + 6;
@@ -359,9 +412,12 @@ void writeBlockIndex(const std::string& path, int fileType, const std::vector<Fi
     layout.blockSize = blockSize;
     layout.withNames = false;
     layout.fields = kf;
-    layout.codePage = codePage;
+    layout.codePage = common.codePage;
+    layout.fileVersion = common.fileVersion;
+    layout.sortOrder = common.sortOrder;
     layout.tableName = tableName;
     layout.recordSizeOverride = recordSize;
+    layout.templateHeader = templateHeader;
     const std::string probe = buildHeader(layout);
     BlockWriter w(path, int(probe.size()), blockSize, recordSize);
     std::string rec(std::size_t(recordSize), '\0');
@@ -380,19 +436,37 @@ void writeBlockIndex(const std::string& path, int fileType, const std::vector<Fi
     w.finish(buildHeader(layout));
 }
 
+// Entries of a secondary index being built: its collation key (for the
+// order) and the bytes of its record in the index file.
 struct SecondaryEntries {
     std::string arena;
     struct Entry {
-        std::uint32_t offset;
+        std::uint32_t offset;  // sort key, then the record bytes
         std::uint32_t keyLen;
-        std::uint32_t pkLen;
-        std::uint32_t block;
+        std::uint32_t recLen;
         std::uint32_t seq;
     };
     std::vector<Entry> entries;
 };
 
-// Writes .Xnn/.Ynn of one index from the (key, primary key, block) entries.
+// Fields of an index file: the index fields, then the table's key fields and
+// "Blk Num" (keyed table) or "Tup No", "Blk Num", "Tup Offset" (unkeyed).
+std::vector<FieldDesc> indexFileFields(const TableDef& def, const IndexDef& index) {
+    std::vector<FieldDesc> xf;
+    for (int f : index.fields) xf.push_back(def.fields[std::size_t(f)]);
+    if (def.keyFields > 0) {
+        for (int i = 0; i < def.keyFields; ++i) xf.push_back(def.fields[std::size_t(i)]);
+        xf.push_back(makeField("Blk Num", FieldType::Short, 0));
+    } else {
+        xf.push_back(makeField("Tup No", FieldType::Long, 0));
+        xf.push_back(makeField("Blk Num", FieldType::Short, 0));
+        xf.push_back(makeField("Tup Offset", FieldType::Short, 0));
+    }
+    layoutFields(xf);
+    return xf;
+}
+
+// Writes .Xnn/.Ynn (.XGn/.YGn) of one index from its entries.
 void writeOneIndex(const TableDef& def, const IndexDef& index, SecondaryEntries& se,
                    std::vector<std::pair<std::string, std::string>>& renames) {
     std::stable_sort(se.entries.begin(), se.entries.end(), [&](const auto& a, const auto& b) {
@@ -401,59 +475,82 @@ void writeOneIndex(const TableDef& def, const IndexDef& index, SecondaryEntries&
         if (c != 0) return c < 0;
         return a.seq < b.seq;
     });
-    std::vector<FieldDesc> xf;
-    for (int f : index.fields) xf.push_back(def.fields[std::size_t(f)]);
-    const std::size_t indexFieldCount = xf.size();
-    for (int i = 0; i < def.keyFields; ++i) xf.push_back(def.fields[std::size_t(i)]);
-    xf.push_back(makeField("Hint", FieldType::Short, 0));
+    std::vector<FieldDesc> xf = indexFileFields(def, index);
     const int recordSize = layoutFields(xf);
-
-    HeaderSpec layout;
-    layout.fileType = index.composite ? CompositeX : SecondaryX;
-    layout.blockSize = def.blockSize;
-    layout.fields = xf;
-    layout.primaryKeyFields = int(xf.size()) - 1;
-    layout.indexFieldNumber = index.composite ? 0 : index.fields.at(0) + 1;
-    layout.codePage = def.codePage;
-    layout.tableName = index.composite ? index.name : tableNameOf(def.path);
-    const std::string probe = buildHeader(layout);
+    const Common common = commonOf(def);
     const std::string base = baseWithoutExtension(def.path);
     const std::string xPath = base + "." + indexExtension(index, 'X');
     const std::string yPath = base + "." + indexExtension(index, 'Y');
+
+    HeaderSpec layout;
+    layout.fileType = index.composite ? CompositeXInc : SecondaryXInc;
+    layout.blockSize = def.blockSize;
+    layout.fields = xf;
+    layout.primaryKeyFields = int(xf.size()) - 1;
+    layout.indexFieldNumber = index.fields.at(0) + 1;
+    layout.codePage = common.codePage;
+    layout.fileVersion = common.fileVersion;
+    layout.sortOrder = common.sortOrder;
+    // the file-name slot holds the file's own name; an .XGn keeps the
+    // index's name after the sort order
+    layout.tableName = tableNameOf(xPath);
+    if (index.composite) layout.indexName = index.name;
+    for (std::size_t i = 0; i < xf.size(); ++i)
+        layout.fieldNumbers.push_back(i < index.fields.size()
+                                          ? (index.fields[i] + 1) | (index.isDescending(i) ? 0x8000 : 0)
+                                          : int(i + 1));
+    layout.templateHeader = index.xHeader;
+    const std::string probe = buildHeader(layout);
     BlockWriter w(xPath + ".tmp~", int(probe.size()), def.blockSize, recordSize);
-    std::string rec(std::size_t(recordSize), '\0');
-    for (const auto& e : se.entries) {
-        std::memcpy(rec.data(), se.arena.data() + e.offset, e.keyLen + e.pkLen);
-        encodeInt(reinterpret_cast<unsigned char*>(rec.data()) + recordSize - 2, 2, e.block);
-        w.add(rec);
-    }
+    for (const auto& e : se.entries)
+        w.add(std::string(se.arena.data() + e.offset + e.keyLen, e.recLen));
     layout.numRecords = w.records();
     layout.fileBlocks = w.blocks();
-    w.finish(buildHeader(layout));
+    std::string header = buildHeader(layout);
+    if (index.xHeader.empty()) {
+        bool anyDescending = false;
+        for (std::size_t i = 0; i < index.fields.size(); ++i) anyDescending = anyDescending || index.isDescending(i);
+        header[0x55] = char(anyDescending ? 0x11 : 0x01);  // direction of the index
+    }
+    w.finish(header);
     std::vector<std::string> firsts = w.firsts();
     std::vector<int> counts = w.counts();
     std::vector<FieldDesc> keys(xf.begin(), xf.end() - 1);
     layoutFields(keys);
-    (void)indexFieldCount;
-    writeBlockIndex(yPath + ".tmp~", index.composite ? CompositeY : SecondaryY, keys, firsts,
-                    counts, def.blockSize, def.codePage, layout.tableName);
+    writeBlockIndex(yPath + ".tmp~", index.composite ? CompositeY : SecondaryY, keys, firsts, counts,
+                    index.yBlockSize ? index.yBlockSize : def.blockSize, common, tableNameOf(yPath),
+                    index.yHeader);
     renames.emplace_back(xPath + ".tmp~", xPath);
     renames.emplace_back(yPath + ".tmp~", yPath);
 }
 
-void addEntry(SecondaryEntries& se, const TableDef& def, const IndexDef& index,
-              const unsigned char* record, int block, std::uint32_t seq) {
+void addEntry(SecondaryEntries& se, const TableDef& def, const IndexDef& index, const Collation& order,
+              const unsigned char* record, int block, int slot, std::uint32_t seq) {
     SecondaryEntries::Entry e{};
     e.offset = std::uint32_t(se.arena.size());
-    for (int f : index.fields) se.arena.append(reinterpret_cast<const char*>(record) +
-                                                    def.fields[std::size_t(f)].offset,
-                                                std::size_t(def.fields[std::size_t(f)].length));
+    for (std::size_t i = 0; i < index.fields.size(); ++i)
+        appendKey(se.arena, def.fields[std::size_t(index.fields[i])], record, order, index.isDescending(i));
+    for (int i = 0; i < def.keyFields; ++i) appendKey(se.arena, def.fields[std::size_t(i)], record, order);
     e.keyLen = std::uint32_t(se.arena.size() - e.offset);
-    for (int i = 0; i < def.keyFields; ++i)
-        se.arena.append(reinterpret_cast<const char*>(record) + def.fields[std::size_t(i)].offset,
-                        std::size_t(def.fields[std::size_t(i)].length));
-    e.pkLen = std::uint32_t(se.arena.size() - e.offset - e.keyLen);
-    e.block = std::uint32_t(block);
+    const std::size_t recStart = se.arena.size();
+    for (int f : index.fields)
+        se.arena.append(reinterpret_cast<const char*>(record) + def.fields[std::size_t(f)].offset,
+                        std::size_t(def.fields[std::size_t(f)].length));
+    unsigned char tail[8];
+    if (def.keyFields > 0) {
+        for (int i = 0; i < def.keyFields; ++i)
+            se.arena.append(reinterpret_cast<const char*>(record) + def.fields[std::size_t(i)].offset,
+                            std::size_t(def.fields[std::size_t(i)].length));
+        encodeInt(tail, 2, block & 0x7FFF);
+        se.arena.append(reinterpret_cast<const char*>(tail), 2);
+    } else {
+        encodeInt(tail, 4, std::int64_t(seq) + 1);
+        encodeInt(tail + 4, 2, block & 0x7FFF);
+        se.arena.append(reinterpret_cast<const char*>(tail), 6);
+        encodeInt(tail, 2, slot);
+        se.arena.append(reinterpret_cast<const char*>(tail), 2);
+    }
+    e.recLen = std::uint32_t(se.arena.size() - recStart);
     e.seq = seq;
     se.entries.push_back(e);
 }
@@ -471,19 +568,26 @@ void removeAll(const std::vector<std::pair<std::string, std::string>>& renames) 
 
 void writeTable(const TableDef& def, const std::function<bool(std::string& record)>& next,
                 std::uint32_t recordCount) {
+    if (!validBlockSize(def.blockSize))
+        throw Error("Dimensione dei blocchi non valida: " + std::to_string(def.blockSize));
     std::vector<FieldDesc> fields = def.fields;
     const int recordSize = layoutFields(fields);
     TableDef d = def;
     d.fields = fields;
+    const Common common = commonOf(def);
+    const Collation order = def.collation();
     HeaderSpec layout;
     layout.fileType = def.keyFields > 0 ? KeyedData : UnkeyedData;
     layout.blockSize = def.blockSize;
     layout.fields = fields;
     layout.primaryKeyFields = def.keyFields;
-    layout.codePage = def.codePage;
+    layout.codePage = common.codePage;
+    layout.fileVersion = common.fileVersion;
+    layout.sortOrder = common.sortOrder;
     layout.autoInc = def.autoInc;
     layout.tableName = tableNameOf(def.path);
     layout.numRecords = recordCount;
+    layout.templateHeader = def.dbHeader;
     const std::string probe = buildHeader(layout);
 
     std::vector<std::pair<std::string, std::string>> renames;
@@ -492,12 +596,14 @@ void writeTable(const TableDef& def, const std::function<bool(std::string& recor
         BlockWriter w(def.path + ".tmp~", int(probe.size()), def.blockSize, recordSize);
         std::string rec;
         std::uint32_t seq = 0;
+        const int perBlock = (def.blockSize - kBlockHeader) / recordSize;
         while (next(rec)) {
             if (rec.size() != std::size_t(recordSize)) throw Error("Record di lunghezza errata");
             const int block = w.add(rec);
             const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
+            const int slot = perBlock > 0 ? int((w.records() - 1) % std::uint32_t(perBlock)) : 0;
             for (std::size_t i = 0; i < def.indexes.size(); ++i)
-                addEntry(sec[i], d, def.indexes[i], r, block, seq);
+                addEntry(sec[i], d, def.indexes[i], order, r, block, slot * recordSize, seq);
             ++seq;
         }
         layout.numRecords = w.records();
@@ -512,8 +618,9 @@ void writeTable(const TableDef& def, const std::function<bool(std::string& recor
         if (def.keyFields > 0) {
             std::vector<FieldDesc> keys(fields.begin(), fields.begin() + def.keyFields);
             const std::string pxPath = base + (lower ? ".px" : ".PX");
-            writeBlockIndex(pxPath + ".tmp~", PrimaryIndex, keys, firsts, counts, def.blockSize,
-                            def.codePage, tableNameOf(def.path));
+            writeBlockIndex(pxPath + ".tmp~", PrimaryIndex, keys, firsts, counts,
+                            def.pxBlockSize ? def.pxBlockSize : def.blockSize, common, tableNameOf(def.path),
+                            def.pxHeader);
             renames.emplace_back(pxPath + ".tmp~", pxPath);
         }
         for (std::size_t i = 0; i < def.indexes.size(); ++i)
@@ -530,15 +637,19 @@ void writeSecondaryIndexes(const TableDef& def, const DataFile& data,
     if (which.empty()) return;
     std::vector<SecondaryEntries> sec(which.size());
     const Header& h = data.header();
+    const Collation order = def.collation();
     std::vector<unsigned char> buf;
     int block = h.firstBlock;
     std::uint32_t seq = 0;
     for (int guard = 0; block != 0; ++guard) {
-        if (guard > h.fileBlocks) throw Error("Il file " + data.path() + " è danneggiato (catena dei blocchi)");
+        if (guard > h.fileBlocks)
+            throw Error(ErrorKind::Damaged, "Il file " + data.path() + " è danneggiato (catena dei blocchi)",
+                        "catena dei blocchi");
         const BlockInfo info = data.readBlock(block, buf);
         for (int s = 0; s < info.count; ++s) {
             const unsigned char* r = buf.data() + kBlockHeader + s * h.recordSize;
-            for (std::size_t i = 0; i < which.size(); ++i) addEntry(sec[i], def, which[i], r, block, seq);
+            for (std::size_t i = 0; i < which.size(); ++i)
+                addEntry(sec[i], def, which[i], order, r, block, s * h.recordSize, seq);
             ++seq;
         }
         block = info.next;

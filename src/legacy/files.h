@@ -66,6 +66,9 @@ private:
 class MemoFile {
 public:
     void open(const std::string& path, const std::string& what);
+    // The table has a .MB file that cannot be used: every read of a value
+    // kept there fails with this reason; values kept in the record still read.
+    void setBroken(const std::string& why) { broken_ = why; }
     bool isOpen() const { return file_.isOpen(); }
     void close() { file_.close(); }
     // The data of a blob field from its record bytes (leader of `length` bytes).
@@ -73,6 +76,7 @@ public:
 
 private:
     RawFile file_;
+    std::string broken_;
 };
 
 // Builds a .MB file: small blobs share suballocated blocks, large ones get
@@ -96,8 +100,14 @@ private:
 struct IndexDef {
     std::string name;
     std::vector<int> fields;  // field numbers (0-based) in the table
+    std::vector<bool> descending;  // per index field (empty = all ascending)
     bool composite = false;
     int number = 0;           // n of .XGn / .YGn
+    // Headers of the index files as found beside the table (kept when the
+    // files are written again) and their block sizes (0 = the table's).
+    std::string xHeader, yHeader;
+    int yBlockSize = 0;
+    bool isDescending(std::size_t i) const { return i < descending.size() && descending[i]; }
 };
 
 struct TableDef {
@@ -106,16 +116,29 @@ struct TableDef {
     int keyFields = 0;
     int codePage = 1252;
     int blockSize = 4096;
+    int fileVersion = 12;
+    std::string sortOrder = "ascii";
     std::int32_t autoInc = 0;
     std::vector<IndexDef> indexes;
+    // When the table is written again: its .DB and .PX headers as they were
+    // (every byte kept but the counts) and the .PX block size (0 = the table's).
+    std::string dbHeader, pxHeader;
+    int pxBlockSize = 0;
+    // Key order of the table's sort order (from the header being kept, or
+    // from sortOrder and codePage).
+    Collation collation() const;
 };
+
+// Block sizes the format allows: 1, 2, 3, 4 KB and (later versions) 8, 16, 32 KB.
+bool validBlockSize(int bytes);
 
 // Extensions of the files of a secondary index ("X05"/"Y05", "XG0"/"YG0").
 std::string indexExtension(const IndexDef& index, char letter);
 
-// Key bytes used for ordering: the raw bytes of the fields, Alpha folded to
-// upper case when `caseless`.
-void appendKey(std::string& out, const FieldDesc& f, const unsigned char* record, bool caseless);
+// Key bytes used for ordering: the bytes of the field, Alpha weighed through
+// the collation, every byte complemented for a descending field.
+void appendKey(std::string& out, const FieldDesc& f, const unsigned char* record, const Collation& order,
+               bool descending = false);
 
 // Writes the table (.DB, .PX when keyed, every secondary index) to temporary
 // files and renames them into place. `next` yields the raw records in their

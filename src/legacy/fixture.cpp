@@ -58,13 +58,19 @@ FixtureField parseFieldType(const std::string& name, const std::string& code) {
 std::string writeFixtureTable(const std::string& folder, const FixtureTable& t) {
     const std::string path = (fs::path(folder) / toNativePath(t.file)).string();
     if (t.fields.empty()) throw Error("La tabella " + t.file + " non ha campi");
-    if (!codePageSupported(t.codePage)) throw Error("Code page non supportata: " + std::to_string(t.codePage));
-    if (t.blockSize != 1024 && t.blockSize != 2048 && t.blockSize != 3072 && t.blockSize != 4096)
+    if (t.version < 3 || t.version > 12) throw Error("Versione non valida: " + std::to_string(t.version));
+    // tables before 4.0 carry no code page: their text is in the default one
+    const int codePage = t.version >= 5 ? t.codePage : px::legacyDefaultCodePage();
+    if (!codePageSupported(codePage)) throw Error("Code page non supportata: " + std::to_string(codePage));
+    if (!px::validBlockSize(t.blockSize) || (t.blockSize > 4096 && t.version < 12))
         throw Error("Dimensione dei blocchi non valida: " + std::to_string(t.blockSize));
+    if (!px::sortOrderByName(t.sortOrder)) throw Error("Ordinamento sconosciuto: " + t.sortOrder);
     px::TableDef def;
     def.path = path;
-    def.codePage = t.codePage;
+    def.codePage = codePage;
     def.blockSize = t.blockSize;
+    def.fileVersion = t.version;
+    def.sortOrder = t.sortOrder;
     bool keysDone = false;
     for (const auto& f : t.fields) {
         if (f.key && keysDone) throw Error("I campi chiave devono essere i primi della tabella " + t.file);
@@ -86,6 +92,7 @@ std::string writeFixtureTable(const std::string& folder, const FixtureTable& t) 
             d.fields.push_back(found);
         }
         if (d.fields.empty()) throw Error("Indice " + ix.name + " senza campi");
+        d.descending.assign(d.fields.size(), ix.descending);
         d.composite = d.fields.size() > 1 || !equalsIgnoreCase(ix.name, t.fields[std::size_t(d.fields[0])].name);
         if (d.composite) {
             if (composite > 15) throw Error("Troppi indici composti nella tabella " + t.file);
@@ -112,14 +119,14 @@ std::string writeFixtureTable(const std::string& folder, const FixtureTable& t) 
                 if (px::isBlobType(f.info.type)) {
                     hasBlob = true;
                     const bool text = f.info.type == FieldType::Memo || f.info.type == FieldType::FmtMemo;
-                    memo.put(p + f.offset, f.length, text ? utf8ToCodePage(row[i], t.codePage) : row[i]);
+                    memo.put(p + f.offset, f.length, text ? utf8ToCodePage(row[i], codePage) : row[i]);
                 } else if (f.info.type == FieldType::Bytes) {
-                    if (!row[i].empty()) encodeField(f, p, Bytes{row[i]}, t.codePage);
+                    if (!row[i].empty()) encodeField(f, p, Bytes{row[i]}, codePage);
                 } else if (f.info.type == FieldType::AutoInc && row[i].empty()) {
-                    encodeField(f, p, autoInc + 1, t.codePage);
+                    encodeField(f, p, autoInc + 1, codePage);
                     ++autoInc;
                 } else {
-                    encodeField(f, p, row[i], t.codePage);
+                    encodeField(f, p, row[i], codePage);
                     if (f.info.type == FieldType::AutoInc)
                         autoInc = std::max(autoInc, px::decodeInt(p + f.offset, 4));
                 }
@@ -131,11 +138,12 @@ std::string writeFixtureTable(const std::string& folder, const FixtureTable& t) 
     }
     def.autoInc = std::int32_t(autoInc);
     if (def.keyFields > 0) {
+        const px::Collation order = def.collation();
         auto key = [&](const std::string& rec) {
             std::string k;
             for (int i = 0; i < def.keyFields; ++i)
                 px::appendKey(k, def.fields[std::size_t(i)], reinterpret_cast<const unsigned char*>(rec.data()),
-                              false);
+                              order);
             return k;
         };
         std::stable_sort(records.begin(), records.end(),
@@ -245,10 +253,15 @@ std::vector<FixtureTable> parseFixtureDescription(const std::string& text) {
             t.file = w[0];
             for (std::size_t i = 1; i < w.size(); i += 2) {
                 if (i + 1 >= w.size()) fail("manca il valore di " + w[i]);
+                if (equalsIgnoreCase(w[i], "sortorder")) {
+                    t.sortOrder = w[i + 1];
+                    continue;
+                }
                 auto n = textToInt(w[i + 1]);
                 if (!n) fail("valore non numerico per " + w[i]);
                 if (equalsIgnoreCase(w[i], "codepage")) t.codePage = int(*n);
                 else if (equalsIgnoreCase(w[i], "blocksize")) t.blockSize = int(*n);
+                else if (equalsIgnoreCase(w[i], "version")) t.version = int(*n);
                 else fail("opzione sconosciuta " + w[i]);
             }
             tables.push_back(std::move(t));
@@ -277,6 +290,12 @@ std::vector<FixtureTable> parseFixtureDescription(const std::string& text) {
                 ix.name = trim(rest.substr(0, eq));
                 std::string list = rest.substr(eq + 1);
                 if (auto paren = list.find('('); paren != std::string::npos) list = list.substr(0, paren);
+                // "index NAME = F1,F2 descending"
+                const auto words_ = words(list);
+                if (!words_.empty() && equalsIgnoreCase(words_.back(), "descending")) {
+                    ix.descending = true;
+                    list = list.substr(0, list.rfind(words_.back()));
+                }
                 for (const auto& f : split(list, ',')) {
                     const std::string n = trim(f);
                     if (!n.empty()) ix.fields.push_back(n);

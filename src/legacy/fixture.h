@@ -19,12 +19,15 @@ struct FixtureField {
 struct FixtureIndex {
     std::string name;                 // single-field index: the field's name
     std::vector<std::string> fields;  // one field = .Xnn/.Ynn, several = .XGn/.YGn
+    bool descending = false;
 };
 
 struct FixtureTable {
     std::string file;  // "ANAMAG.DB" or "ANAMAG/ANAMAG.DB", relative to the output folder
     int codePage = 1252;
     int blockSize = 4096;
+    int version = 12;                 // file version: 3 (3.0), 4 (3.5), 5-9 (4.x), 10-11 (5.x), 12 (7)
+    std::string sortOrder = "ascii";  // ascii, ANSII850, DBWINUS0, intl, nordan, nordan40, swedfin
     std::vector<FixtureField> fields;
     std::vector<FixtureIndex> indexes;
     // Rows in text form ("," decimal separator whatever the current setting,

@@ -10,7 +10,9 @@
 //
 // Errors: every failure (missing file, not a Paradox file, truncated or
 // corrupt data, bad field name, unsupported SQL, ...) is thrown as
-// brivona::legacy::Error with a readable (Italian) message.
+// brivona::legacy::Error with a readable (Italian) message; its kind() says
+// what went wrong (missing, damaged, locked, unsupported, wrong use) and
+// reason() why, for the caller's log.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +28,38 @@
 
 namespace brivona::legacy {
 
+// What kind of failure an Error is.
+enum class ErrorKind {
+    Usage,        // wrong use of the engine: unknown field or index, no current record, ...
+    Missing,      // the table (or a file it needs) does not exist
+    Damaged,      // the file exists but its content is truncated or inconsistent
+    Locked,       // another program holds the table
+    Unsupported,  // a valid file or request the engine cannot handle (code page, SQL, ...)
+    Io,           // the operating system failed to read or write
+};
+
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // A Usage error with its message (the form every caller used so far).
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const char* message) : std::runtime_error(message) {}
+    // `reason`: the cause in a few words ("catena dei blocchi interrotta"),
+    // empty when the message says it all.
+    Error(ErrorKind kind, const std::string& message, std::string reason = {})
+        : std::runtime_error(message), kind_(kind), reason_(std::move(reason)) {}
+
+    ErrorKind kind() const { return kind_; }
+    const std::string& reason() const { return reason_; }
+    bool missing() const { return kind_ == ErrorKind::Missing; }
+    bool damaged() const { return kind_ == ErrorKind::Damaged; }
+
+private:
+    ErrorKind kind_ = ErrorKind::Usage;
+    std::string reason_;
 };
+
+// Italian name of a kind ("tabella mancante", "tabella danneggiata", ...).
+const char* errorKindText(ErrorKind kind);
 
 // Declared field types of a Paradox table (letters as the format names them).
 enum class FieldType {

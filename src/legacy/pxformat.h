@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -52,6 +53,21 @@ struct FieldDesc {
     int offset = 0;    // in the record
 };
 
+// Code page of tables whose header carries none (versions 3.0 and 3.5, or a
+// zero in the header): $BRIVONA_LEGACY_CODEPAGE, else 850 (the Italian DOS
+// code page).
+int legacyDefaultCodePage();
+
+// Sort orders the writer knows by name (the id byte at 0x29 and the name
+// after the field numbers); the reader takes any. "ascii" (0) is the binary
+// order, every other one the international dictionary order.
+struct SortOrder {
+    const char* name;
+    std::uint8_t id;
+};
+const SortOrder* sortOrderByName(std::string_view name);
+const SortOrder* sortOrderById(int id);
+
 struct Header {
     int recordSize = 0;
     int headerSize = 0;
@@ -67,20 +83,42 @@ struct Header {
     int sortOrder = 0;
     int fileVersion = 0;
     std::int32_t autoInc = 0;
-    int codePage = 0;
+    int codePage = 0;            // as in the header (0: none)
+    std::uint32_t encryption = 0;  // scrambling key; 0 when not protected
+    int auxPasswords = 0;
     std::string tableName;  // raw bytes up to the first zero
     std::vector<FieldDesc> fields;
+    // After the field names (data and .Xnn/.XGn files): the field numbers
+    // (for a secondary index, the table's field numbers of the index fields,
+    // bit 0x8000 = descending), the sort order name and, in an .XGn, the
+    // index's own name.
+    std::vector<int> fieldNumbers;
+    std::string sortOrderName;
+    std::string indexName;
+    std::string raw;  // the header bytes as read, kept when the file is rewritten
 };
 
 // Parses the header of a .DB / .Xnn / .XGn (with field names) or a .PX /
 // .Ynn (names left empty). `bytes` is the beginning of the file (at least
-// headerSize bytes when available); `fileSize` is checked against the blocks.
+// headerSize bytes when available); `fileSize` is checked against the blocks
+// (the last block may be stored short: its records are checked when read).
 // Throws Error with `what` (the file name) in the text.
 Header parseHeader(std::string_view bytes, std::uint64_t fileSize, const std::string& what);
+
+// The code page the table's text is in (header or legacyDefaultCodePage()).
+int textCodePage(const Header& h);
+bool isDataFileType(int fileType);
 
 // What the writer puts in a header.
 struct HeaderSpec {
     int fileType = KeyedData;
+    int fileVersion = 12;           // 3 .. 12 (header layout of that version)
+    std::string sortOrder = "ascii";  // a name sortOrderByName knows
+    std::string indexName;          // .XGn: the index's own name
+    std::vector<int> fieldNumbers;  // written after the names (default 1..n)
+    // When set, the header of the file being rewritten: every byte is kept
+    // but the counts and block numbers of the new content.
+    std::string templateHeader;
     int blockSize = 4096;
     std::uint32_t numRecords = 0;
     int fileBlocks = 0;
@@ -94,9 +132,21 @@ struct HeaderSpec {
     int recordSizeOverride = 0;  // .PX: key fields + 6
 };
 std::string buildHeader(const HeaderSpec& layout);
+// The template header with the counts of the new content patched in.
+std::string patchHeader(std::string header, std::uint32_t numRecords, int fileBlocks);
 // Fills offsets and lengths of the fields; returns the record size.
 int layoutFields(std::vector<FieldDesc>& fields);
 FieldDesc makeField(const std::string& name, FieldType type, int size);
+
+// Order of key bytes under a table's sort order: keys are compared byte by
+// byte through `weight`. The binary ("ascii") order keeps every byte; the
+// international orders fold case and accents of letters (à, À and A weigh
+// the same; bytes decoded through the table's code page).
+struct Collation {
+    unsigned char weight[256];
+    bool binary = true;
+};
+Collation makeCollation(int sortOrderId, int codePage);
 
 // Little-endian helpers for header bytes.
 inline std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
@@ -116,6 +166,8 @@ void encodeInt(unsigned char* p, int n, std::int64_t v);
 double decodeDouble(const unsigned char* p);
 void encodeDouble(unsigned char* p, double v);
 double decodeBcd(const unsigned char* p, int decimals);
+// A BCD value whose first byte has neither the sign nor the flag bit: blank.
+inline bool bcdBlank(const unsigned char* p) { return (p[0] & 0xC0) == 0; }
 void encodeBcd(unsigned char* p, int decimals, double v);
 
 // Days of a date field: day 1 = 01/01/0001. Timestamps are milliseconds from

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 
 #include "common/format.h"
 #include "common/paths.h"
@@ -84,6 +86,18 @@ std::int64_t Field::asInteger() const { return std::int64_t(asNumber()); }
 void Field::setText(std::string_view text) { cursor_->assign(index_, std::string(text)); }
 void Field::setValue(const Value& value) { cursor_->assign(index_, value); }
 void Field::clear() { cursor_->assign(index_, std::monostate{}); }
+
+const char* errorKindText(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Usage: return "uso non valido";
+        case ErrorKind::Missing: return "tabella mancante";
+        case ErrorKind::Damaged: return "tabella danneggiata";
+        case ErrorKind::Locked: return "tabella bloccata da un altro programma";
+        case ErrorKind::Unsupported: return "formato non supportato";
+        case ErrorKind::Io: return "errore di lettura o scrittura";
+    }
+    return "errore";
+}
 
 // ---------------------------------------------------------------- session
 
@@ -165,8 +179,10 @@ struct TableImpl {
     px::MemoFile mb;
     std::vector<px::FieldDesc> fields;
     int codePage = 1252;
-    bool caseless = false;
+    px::Collation order;
     std::vector<px::IndexDef> indexes;
+    std::string pxHeader;  // kept when the table is written again
+    int pxBlockSize = 0;
     int current = -1;  // -1 = primary
     std::string currentName;
     Bound lo, hi;
@@ -235,10 +251,20 @@ struct TableImpl {
         return out;
     }
 
+    // Key of the leading n fields of fs (the current order's fields) in the
+    // table's sort order, descending fields of a secondary index complemented.
     std::string keyOf(const unsigned char* r, const std::vector<int>& fs, int n) const {
         std::string k;
+        const px::IndexDef* ix = current >= 0 ? &indexes[std::size_t(current)] : nullptr;
         for (int i = 0; i < n && i < int(fs.size()); ++i)
-            px::appendKey(k, fields[std::size_t(fs[std::size_t(i)])], r, caseless);
+            px::appendKey(k, fields[std::size_t(fs[std::size_t(i)])], r, order,
+                          ix && ix->isDescending(std::size_t(i)));
+        return k;
+    }
+    // Key of the leading n primary key fields, whatever the current order.
+    std::string pkKeyOf(const unsigned char* r, int n) const {
+        std::string k;
+        for (int i = 0; i < n && i < keyFields(); ++i) px::appendKey(k, fields[std::size_t(i)], r, order);
         return k;
     }
     std::string pkOf(const unsigned char* r) const {
@@ -248,11 +274,7 @@ struct TableImpl {
                      std::size_t(fields[std::size_t(i)].length));
         return k;
     }
-    std::string foldedPk(const unsigned char* r) const {
-        std::vector<int> fs;
-        for (int i = 0; i < keyFields(); ++i) fs.push_back(i);
-        return keyOf(r, fs, keyFields());
-    }
+    std::string foldedPk(const unsigned char* r) const { return pkKeyOf(r, keyFields()); }
 
     // Key bytes of the values given for the leading fields of `fs`.
     std::string keyFromValues(const std::vector<Value>& values, const std::vector<int>& fs) const {
@@ -265,25 +287,107 @@ struct TableImpl {
     }
 
     // ------------------------------------------------------------ opening
+    Error damaged(const std::string& why) const {
+        return Error(ErrorKind::Damaged, "La tabella " + display + " è danneggiata (" + why + ")", why);
+    }
+
     void open(const std::string& p) {
         path = p;
         display = fileNameOf(p);
-        if (!fs::is_regular_file(p)) throw Error("La tabella " + display + " non esiste (" + p + ")");
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec))
+            throw Error(ErrorKind::Missing, "La tabella " + display + " non esiste (" + p + ")", "file non trovato");
         db.open(p, display);
         const px::Header& hd = db.header();
         if (hd.fileType != px::KeyedData && hd.fileType != px::UnkeyedData)
-            throw Error("Il file " + display + " non è una tabella Paradox (.DB)");
+            throw Error(ErrorKind::Damaged, "Il file " + display + " non è una tabella Paradox (.DB)",
+                        "non è un file di dati");
+        if (hd.encryption != 0)
+            throw Error(ErrorKind::Unsupported, "La tabella " + display + " è protetta da password",
+                        "protetta da password");
         fields = hd.fields;
-        codePage = codePageSupported(hd.codePage) ? hd.codePage : 1252;
-        caseless = hd.sortOrder != 0;
+        codePage = px::textCodePage(hd);
+        if (!codePageSupported(codePage))
+            throw Error(ErrorKind::Unsupported,
+                        "La tabella " + display + " usa la code page " + std::to_string(codePage) +
+                            ", che non è possibile convertire",
+                        "code page " + std::to_string(codePage) + " non supportata");
+        order = px::makeCollation(hd.sortOrder, codePage);
         for (const auto& f : fields)
             if (px::isBlobType(f.info.type)) {
                 const std::string mbPath = resolvePath(folderOf(p) + "/" + stem(display) + ".MB");
-                if (fs::is_regular_file(mbPath)) mb.open(mbPath, fileNameOf(mbPath));
+                if (fs::is_regular_file(mbPath, ec)) {
+                    try {
+                        mb.open(mbPath, fileNameOf(mbPath));
+                    } catch (const Error& e) {
+                        mb.setBroken(e.what());  // the records read; their memos fail one by one
+                    }
+                }
                 break;
             }
+        checkChain();
+        if (keyed()) {
+            const std::string pxPath = resolvePath(folderOf(p) + "/" + stem(display) + ".PX");
+            try {
+                px::DataFile pxFile;
+                pxFile.open(pxPath, fileNameOf(pxPath));
+                pxHeader = pxFile.header().raw;
+                pxBlockSize = pxFile.header().blockSize;
+            } catch (const Error&) {
+                // no usable .PX: it is written anew when the table is
+            }
+        }
         discoverIndexes();
         first();
+    }
+
+    // Walks the block chain once (block headers only) and checks that it
+    // holds the records the header counts: a broken chain, a block marked
+    // empty or a block cut short would otherwise read as a shorter table.
+    void checkChain() {
+        const px::Header& hd = h();
+        std::int64_t records = 0;
+        int block = hd.firstBlock;
+        unsigned char bh[px::kBlockHeader];
+        for (int steps = 0; block != 0; ++steps) {
+            if (steps >= hd.fileBlocks) throw damaged("catena dei blocchi circolare");
+            if (block > hd.fileBlocks) throw damaged("catena dei blocchi interrotta al blocco " + std::to_string(block));
+            const std::uint64_t at = db.blockOffset(block);
+            if (at + px::kBlockHeader > db.raw().size())
+                throw damaged("blocco " + std::to_string(block) + " oltre la fine del file");
+            db.raw().read(at, bh, sizeof bh);
+            const int add = std::int16_t(px::le16(bh + 4));
+            if (add >= 0) {
+                const int count = add / hd.recordSize + 1;
+                if (count * hd.recordSize > hd.blockSize - px::kBlockHeader)
+                    throw damaged("blocco " + std::to_string(block) + " con troppi record");
+                if (at + px::kBlockHeader + std::uint64_t(count) * std::uint64_t(hd.recordSize) > db.raw().size())
+                    throw damaged("blocco " + std::to_string(block) + " troncato");
+                records += count;
+            }
+            block = px::le16(bh);
+        }
+        if (records != std::int64_t(hd.numRecords))
+            throw Error(ErrorKind::Damaged,
+                        "La tabella " + display + " è danneggiata: contiene " + std::to_string(records) +
+                            " record leggibili invece dei " + std::to_string(hd.numRecords) +
+                            " indicati nell'intestazione",
+                        std::to_string(records) + " record leggibili su " + std::to_string(hd.numRecords));
+    }
+
+    // Header and block size of an index file beside the table ("" when absent).
+    static std::pair<std::string, int> headerOf(const std::string& path) {
+        try {
+            px::DataFile f;
+            f.open(path, fileNameOf(path));
+            return {f.header().raw, f.header().blockSize};
+        } catch (const Error&) {
+            return {"", 0};
+        }
+    }
+
+    std::string sibling(const std::string& name) const {
+        return resolvePath(folderOf(path) + "/" + name);
     }
 
     void discoverIndexes() {
@@ -298,34 +402,49 @@ struct TableImpl {
                 continue;
             const std::string ext = up.substr(base.size() + 2);
             px::IndexDef def;
-            if (ext[0] == 'G') {
-                const int n = hexValue(ext[1]);
-                if (n < 0) continue;
-                try {
-                    px::DataFile x;
-                    x.open(it->path().string(), name);
-                    const px::Header& xh = x.header();
+            try {
+                px::DataFile x;
+                x.open(it->path().string(), name);
+                const px::Header& xh = x.header();
+                def.xHeader = xh.raw;
+                const bool directionDown = xh.raw.size() > 0x55 && static_cast<unsigned char>(xh.raw[0x55]) == 0x11;
+                if (ext[0] == 'G') {
+                    const int n = hexValue(ext[1]);
+                    if (n < 0) continue;
                     def.composite = true;
                     def.number = n;
-                    def.name = codePageToUtf8(xh.tableName, codePage);
-                    const int count = xh.numFields - 1 - (keyed() ? keyFields() : 0);
+                    // the index's own name follows the sort order name; the
+                    // file-name slot holds the name of the file
+                    def.name = xh.indexName;
+                    const int count = xh.numFields - (keyed() ? keyFields() + 1 : 3);
+                    if (count < 1) continue;
                     for (int i = 0; i < count; ++i) {
-                        const int f = fieldIndexOf(xh.fields[std::size_t(i)].info.name);
+                        const int number = i < int(xh.fieldNumbers.size()) ? xh.fieldNumbers[std::size_t(i)] : 0;
+                        int f = (number & 0x7FFF) - 1;
+                        if (f < 0 || f >= int(fields.size()) ||
+                            !equalsIgnoreCase(fields[std::size_t(f)].info.name, xh.fields[std::size_t(i)].info.name))
+                            f = fieldIndexOf(xh.fields[std::size_t(i)].info.name);
                         if (f < 0) throw Error("campo");
                         def.fields.push_back(f);
+                        def.descending.push_back((number & 0x8000) != 0 || directionDown);
                     }
-                    if (def.fields.empty() || def.name.empty()) continue;
-                } catch (const Error&) {
-                    continue;
+                    if (def.name.empty() && count == 1) def.name = fields[std::size_t(def.fields[0])].info.name;
+                    if (def.name.empty()) continue;
+                } else {
+                    const int a = hexValue(ext[0]), b = hexValue(ext[1]);
+                    if (a < 0 || b < 0) continue;
+                    const int number = a * 16 + b;
+                    if (number < 1 || number > int(fields.size())) continue;
+                    def.fields = {number - 1};
+                    def.descending = {directionDown};
+                    def.name = fields[std::size_t(number - 1)].info.name;
                 }
-            } else {
-                const int a = hexValue(ext[0]), b = hexValue(ext[1]);
-                if (a < 0 || b < 0) continue;
-                const int number = a * 16 + b;
-                if (number < 1 || number > int(fields.size())) continue;
-                def.fields = {number - 1};
-                def.name = fields[std::size_t(number - 1)].info.name;
+            } catch (const Error&) {
+                continue;  // an index file we cannot use is left alone
             }
+            const std::string yName = name.substr(0, name.size() - 3) + (name[name.size() - 3] == 'x' ? "y" : "Y") +
+                                      name.substr(name.size() - 2);
+            std::tie(def.yHeader, def.yBlockSize) = headerOf(sibling(yName));
             indexes.push_back(def);
         }
         std::sort(indexes.begin(), indexes.end(),
@@ -341,7 +460,7 @@ struct TableImpl {
     // ------------------------------------------------------------ primary walk
     void loadBlock(int number) {
         if (++walked > h().fileBlocks + 1)
-            throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+            throw damaged("catena dei blocchi circolare");
         binfo = db.readBlock(number, buf);
     }
     void readBlockAt(int number) {
@@ -383,19 +502,14 @@ struct TableImpl {
         std::vector<unsigned char> b;
         int block = h().firstBlock;
         std::int64_t before = 0;
-        const std::vector<int> pk = [&] {
-            std::vector<int> v;
-            for (int i = 0; i < keyFields(); ++i) v.push_back(i);
-            return v;
-        }();
         for (int guard = 0; block != 0; ++guard) {
             if (guard > h().fileBlocks)
-                throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                throw damaged("catena dei blocchi circolare");
             const px::BlockInfo info = db.readBlock(block, b);
             if (info.count > 0) {
                 biBlock.push_back(block);
                 biStart.push_back(before);
-                biKey.push_back(keyOf(b.data() + px::kBlockHeader, pk, keyFields()));
+                biKey.push_back(pkKeyOf(b.data() + px::kBlockHeader, keyFields()));
             }
             before += info.count;
             block = info.next;
@@ -406,7 +520,6 @@ struct TableImpl {
     // Positions on the first record (primary order) whose leading key >= key.
     bool seekPrimary(const std::string& key, int nFields) {
         buildBlockIndex();
-        const std::vector<int> pk = currentFieldsPrimary();
         // last block whose first key (prefix) is < key
         std::size_t loIdx = 0, hiIdx = biKey.size();
         while (loIdx < hiIdx) {
@@ -422,14 +535,9 @@ struct TableImpl {
         seq = biStart[start];
         if (!settle()) return false;
         for (;;) {
-            if (keyOf(rec, pk, nFields).compare(0, key.size(), key) >= 0) return true;
+            if (pkKeyOf(rec, nFields).compare(0, key.size(), key) >= 0) return true;
             if (!stepPrimary()) return false;
         }
-    }
-    std::vector<int> currentFieldsPrimary() const {
-        std::vector<int> v;
-        for (int i = 0; i < keyFields(); ++i) v.push_back(i);
-        return v;
     }
 
     bool withinUpper(const unsigned char* r, const std::vector<int>& fs) const {
@@ -444,7 +552,7 @@ struct TableImpl {
     bool passesFilter(const unsigned char* r) const {
         if (filter.empty()) return true;
         return cond::matches(filter, [&](int i) {
-            return decodeField(fields[std::size_t(i)], r, codePage, mb.isOpen() ? &mb : nullptr);
+            return decodeField(fields[std::size_t(i)], r, codePage, &mb);
         });
     }
 
@@ -457,7 +565,7 @@ struct TableImpl {
         int block = h().firstBlock;
         for (int guard = 0; block != 0; ++guard) {
             if (guard > h().fileBlocks)
-                throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                throw damaged("catena dei blocchi circolare");
             const px::BlockInfo info = db.readBlock(block, b);
             for (int s = 0; s < info.count; ++s) {
                 const unsigned char* r = b.data() + px::kBlockHeader + s * h().recordSize;
@@ -636,15 +744,59 @@ struct TableImpl {
         d.path = path;
         d.fields = fields;
         d.keyFields = keyed() ? keyFields() : 0;
-        d.codePage = h().codePage ? h().codePage : codePage;
+        d.codePage = codePage;
         d.blockSize = h().blockSize;
+        d.fileVersion = h().fileVersion;
         d.autoInc = h().autoInc;
         d.indexes = indexes;
+        d.dbHeader = h().raw;
+        d.pxHeader = pxHeader;
+        d.pxBlockSize = pxBlockSize;
         return d;
+    }
+
+    // The desktop engine marks a table it holds with lock files in the
+    // table's folder: TABLE.LCK (the table's own lock file), PARADOX.LCK (the
+    // folder in exclusive use) and PDOXUSRS.LCK (the shared folder's lock
+    // file, which names every table its users hold). Edits are refused while
+    // another program holds the table; reading stays allowed.
+    void checkNotLocked() const {
+        auto locked = [&](const std::string& why) {
+            return Error(ErrorKind::Locked,
+                         "La tabella " + display + " è in uso da un altro programma (" + why +
+                             "): chiuderlo e riprovare",
+                         why);
+        };
+        std::error_code ec;
+        const std::string own = sibling(stem(display) + ".LCK");
+        if (fs::is_regular_file(own, ec)) throw locked("file di blocco " + fileNameOf(own));
+        const std::string exclusive = sibling("PARADOX.LCK");
+        if (fs::is_regular_file(exclusive, ec)) throw locked("cartella in uso esclusivo, " + fileNameOf(exclusive));
+        const std::string shared = sibling("PDOXUSRS.LCK");
+        if (fs::is_regular_file(shared, ec)) {
+            std::string bytes;
+            try {
+                px::RawFile f;
+                f.open(shared, fileNameOf(shared));
+                bytes.resize(std::size_t(std::min<std::uint64_t>(f.size(), 1 << 20)));
+                f.read(0, bytes.data(), bytes.size());
+            } catch (const Error&) {
+                throw locked("file di blocco " + fileNameOf(shared) + " illeggibile");
+            }
+            const std::string name = upperAscii(stem(display));
+            const std::string text = upperAscii(bytes);
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+                const auto boundary = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; };
+                const bool before = at == 0 || boundary(text[at - 1]);
+                const bool after = at + name.size() >= text.size() || boundary(text[at + name.size()]);
+                if (before && after) throw locked("elencata nel file di blocco " + fileNameOf(shared));
+            }
+        }
     }
 
     void post() {
         if (!editing) throw Error("La tabella " + display + " non è in modifica");
+        checkNotLocked();
         const auto* nr = reinterpret_cast<const unsigned char*>(editBuf.data());
         const int recordSize = h().recordSize;
         const bool pkChanged = keyed() && pkOf(nr) != pkOf(rec);
@@ -674,11 +826,13 @@ struct TableImpl {
 
     void writeInPlace(std::uint64_t at, const std::string& bytes) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) throw Error("Impossibile scrivere la tabella " + display + ": " + std::strerror(errno));
+        if (fd < 0)
+            throw Error(ErrorKind::Io, "Impossibile scrivere la tabella " + display + ": " + std::strerror(errno),
+                        std::strerror(errno));
         const ssize_t w = ::pwrite(fd, bytes.data(), bytes.size(), off_t(at));
         const bool ok = w == ssize_t(bytes.size());
         ::close(fd);
-        if (!ok) throw Error("Errore di scrittura della tabella " + display);
+        if (!ok) throw Error(ErrorKind::Io, "Errore di scrittura della tabella " + display, "scrittura non riuscita");
     }
 
     // The edited record changed its primary key: the table is written again
@@ -713,7 +867,7 @@ struct TableImpl {
                 if (!loaded) {
                     if (block == 0) break;
                     if (++guard > h().fileBlocks + 1)
-                        throw Error("Il file " + display + " è danneggiato (catena dei blocchi circolare)");
+                        throw damaged("catena dei blocchi circolare");
                     info = db.readBlock(block, b);
                     loaded = true;
                     s = 0;
@@ -937,11 +1091,26 @@ bool Table::eof() const { return !impl_ || !impl_->db.isOpen() || impl_->atEnd; 
 std::int64_t Table::recordCount() { return need(impl_).recordCount(); }
 std::int64_t Table::recNo() const { return need(impl_).recNo(); }
 
+namespace {
+// A value that cannot be read (a damaged memo) fails with the table, the
+// record and the field named; the other records still read.
+[[noreturn]] void fieldFailed(const TableImpl& t, int index, const Error& e) {
+    throw Error(e.kind() == ErrorKind::Usage ? ErrorKind::Damaged : e.kind(),
+                "Tabella " + t.display + ", record " + std::to_string(t.recNo()) + ", campo " +
+                    t.fields[std::size_t(index)].info.name + ": " + e.what(),
+                e.reason().empty() ? e.what() : e.reason());
+}
+}  // namespace
+
 Value Table::value(int index) const {
     auto& t = need(impl_);
-    const FieldInfo& fi = fieldInfo(index);
-    (void)fi;
-    return decodeField(t.fields[std::size_t(index)], t.current_(), t.codePage, t.mb.isOpen() ? &t.mb : nullptr);
+    fieldInfo(index);
+    const unsigned char* r = t.current_();
+    try {
+        return decodeField(t.fields[std::size_t(index)], r, t.codePage, &t.mb);
+    } catch (const Error& e) {
+        fieldFailed(t, index, e);
+    }
 }
 
 bool Table::isNull(int index) const {
@@ -954,7 +1123,12 @@ std::string Table::text(int index) const {
     auto& t = need(impl_);
     if (index < 0 || index >= int(t.fields.size()))
         throw Error("Campo numero " + std::to_string(index) + " inesistente");
-    return fieldText(t.fields[std::size_t(index)], t.current_(), t.codePage, t.mb.isOpen() ? &t.mb : nullptr);
+    const unsigned char* r = t.current_();
+    try {
+        return fieldText(t.fields[std::size_t(index)], r, t.codePage, &t.mb);
+    } catch (const Error& e) {
+        fieldFailed(t, index, e);
+    }
 }
 
 void Table::edit() {

@@ -34,9 +34,18 @@ std::optional<TimeOfDay> textToTime(std::string_view text) {
 }
 
 std::string timeToText(const TimeOfDay& t) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
-    return buf;
+    auto two = [](int v, char* out) {
+        v = (v % 100 + 100) % 100;
+        out[0] = char('0' + v / 10);
+        out[1] = char('0' + v % 10);
+    };
+    char buf[8];
+    two(t.hour, buf);
+    buf[2] = ':';
+    two(t.minute, buf + 3);
+    buf[5] = ':';
+    two(t.second, buf + 6);
+    return std::string(buf, sizeof buf);
 }
 
 std::string dateTimeToText(const DateTime& dt) {
@@ -116,6 +125,9 @@ bool fieldIsNull(const px::FieldDesc& f, const unsigned char* record) {
         case FieldType::OLE:
         case FieldType::Graphic:
             return px::le32(p + f.length - px::kBlobLeaderTail + 4) == 0;
+        case FieldType::BCD:
+            // blank: all zeros, or a first byte without the sign and flag bits
+            return px::allZero(p, f.length) || px::bcdBlank(p);
         default:
             return px::allZero(p, f.length);
     }

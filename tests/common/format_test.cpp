@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "common/format.h"
+#include "common/helpers.h"
 #include "common/text.h"
 
 using namespace brivona;
@@ -90,4 +94,78 @@ TEST(Text, CodePagesRoundTrip) {
     EXPECT_EQ(utf8Left("èèèè", 2), "èè");
     EXPECT_EQ(utf8Length("èa"), 2u);
     EXPECT_EQ(apostrophesToAcute("l'a'"), "l´a´");
+}
+
+// NaN and infinities (a division by a zero exchange rate): every helper that
+// turns a number into text either gives the documented text or refuses with
+// an Italian message; none of them crashes.
+TEST_F(LibraryFormat, NotANumberAndInfinities) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{nan, "NAN"}, {inf, "INF"}, {-inf, "-INF"}, {0.0 / 1.0 - nan, "NAN"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(floatToText(c.v), c.text);
+        EXPECT_EQ(floatToText(c.v, '.'), c.text);
+        for (const char* picture : {"0.00", "#,##0.00", "0", "###,##0;-###,##0"}) {
+            try {
+                formatFloat(picture, c.v);
+                ADD_FAILURE() << picture << " " << c.text << " formatted";
+            } catch (const std::domain_error& e) {
+                EXPECT_NE(std::string(e.what()).find("Valore numerico non valido (" + std::string(c.text) + ")"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        for (int decimals : {0, 2, 9}) EXPECT_THROW(Arrotonda(decimals, c.v), std::domain_error);
+    }
+    EXPECT_EQ(ValoreNumerico("NAN"), 0.0);  // text is never read as NaN or infinity
+    EXPECT_EQ(ValoreNumerico("inf"), 0.0);
+    EXPECT_FALSE(textToFloat("nan"));
+    EXPECT_FALSE(textToFloat("inf"));
+    EXPECT_FALSE(textToFloat("1e999"));
+    // the largest and smallest finite numbers still format
+    EXPECT_EQ(floatToText(std::numeric_limits<double>::max()), "1,79769313486232E308");
+    EXPECT_EQ(floatToText(std::numeric_limits<double>::denorm_min()), "4,94065645841247E-324");
+    EXPECT_EQ(formatFloat("0.00", 1e300).size(), 304u);
+}
+
+// The shortest text up to 15 digits, as the old engine printed numbers.
+TEST_F(LibraryFormat, FloatToTextRoundTripsOrRoundsTo15Digits) {
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.1, "0,1"},           {1.0 / 3.0, "0,333333333333333"}, {100, "100"},
+        {1e14, "100000000000000"}, {123456789.125, "123456789,125"}, {-1234567890123456.0, "-1,23456789012346E15"},
+        {0.00012, "0,00012"},   {1.5e-5, "1,5E-5"},                 {2.5e20, "2,5E20"},
+        {9.999999999999999, "10"}, {1e21, "1E21"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(floatToText(c.v), c.text) << c.v;
+}
+
+TEST(Text, CodePagesThroughIconv) {
+    struct Case {
+        int codePage;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        {850, "citt\x85", "città"},           {865, "\x9D", "Ø"},
+        {866, "\x86\xe3\xe0\xad\xa0\xab", "Журнал"}, {1251, "\xC6\xF3\xF0", "Жур"},
+        {936, "\xD6\xD0\xCE\xC4", "中文"},    {1252, "\x80 \xB4", "€ ´"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(codePageSupported(c.codePage)) << c.codePage;
+        EXPECT_EQ(codePageToUtf8(c.bytes, c.codePage), c.utf8) << c.codePage;
+        EXPECT_EQ(utf8ToCodePage(c.utf8, c.codePage), c.bytes) << c.codePage;
+    }
+    EXPECT_EQ(utf8ToCodePage("€uro", 437), "?uro");        // not in the target
+    EXPECT_EQ(utf8ToCodePage("a\xE8" "b", 1252), "a?b");   // not UTF-8: one byte, one '?'
+    EXPECT_EQ(codePageToUtf8("\x81x", 1252), "?x");         // undefined in the source
+    EXPECT_FALSE(codePageSupported(9999));
+    EXPECT_FALSE(codePageSupported(0));
+    EXPECT_THROW(codePageToUtf8("\xE0", 9999), std::invalid_argument);
+    EXPECT_EQ(codePageToUtf8("ascii", 9999), "ascii");  // plain ASCII needs no conversion
 }

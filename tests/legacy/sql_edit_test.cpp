@@ -218,9 +218,10 @@ TEST(LegacyErrors, BadFilesGiveClearErrors) {
     TempFolder dir;
     test::makeTables(dir, kLines);
     const std::string good = dir.file("LINEE.DB");
-    const auto size = std::filesystem::file_size(good);
     std::filesystem::copy_file(good, dir.file("TRONCA.DB"));
-    std::filesystem::resize_file(dir.file("TRONCA.DB"), size - 100);
+    // cut inside the records of the first block (a last block stored short
+    // but holding all its records is read: see real_tables_test.cpp)
+    std::filesystem::resize_file(dir.file("TRONCA.DB"), 0x800 + 20);
     std::filesystem::copy_file(good, dir.file("CORTA.DB"));
     std::filesystem::resize_file(dir.file("CORTA.DB"), 300);
     std::ofstream(dir.file("TESTO.DB")) << "Codice;Descrizione\nART1;Vite\n";
