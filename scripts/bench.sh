@@ -17,3 +17,8 @@ echo "== Import Anamag, $N articoli"
 echo
 echo "== Import Catalogo, ${CATALOGUE_N:-200000} voci di catalogo"
 "$BUILD/bench/catalogue_bench" "${CATALOGUE_N:-200000}"
+# Integrations: "Genera NRIGA su MOVMAG" on INTEGRATIONS_N and 10 × INTEGRATIONS_N
+# movements (default 10000 / 100000) against 30,000 delivery-note rows.
+echo
+echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N:-10000} * 10 )) movimenti"
+"$BUILD/bench/integrations_bench" "${INTEGRATIONS_N:-10000}"

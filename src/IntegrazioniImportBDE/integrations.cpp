@@ -217,6 +217,7 @@ RunSummary Integrations::generaId(Movimenti t) {
         }
         progress(kBar2, total, total);
         work.commit();
+        log("Movimenti aggiornati: " + std::to_string(s.written));
     } catch (const std::exception& e) {
         return fail(e.what(), s);
     }
@@ -363,6 +364,7 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
         if (unresolved > 0)
             log("Movimenti non trovati: " + std::to_string(unresolved) + " su " + std::to_string(processed));
         work.commit();
+        log("Movimenti aggiornati: " + std::to_string(s.written));
     } catch (const std::exception& e) {
         return fail(e.what(), s);
     }
