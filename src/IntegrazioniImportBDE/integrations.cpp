@@ -59,6 +59,13 @@ struct DocRow {
     double unitPrice = 0;  // IMPORTO / quantity; 0 for a zero or missing quantity
 };
 
+// Every command ends by committing or rolling back its work, so nothing is
+// pending when the next starts: a new snapshot lets it see what other
+// windows committed meanwhile (a retained commit keeps the old one).
+void freshSnapshot(fb::Transaction& tr) {
+    if (tr.active()) tr.commit();
+}
+
 }  // namespace
 
 std::string GetNomeTabella(fb::Transaction& tr, const std::string& linea) {
@@ -144,6 +151,7 @@ RunSummary Integrations::generaId(Movimenti t) {
     if (!f) return s;
     const std::string mov = tableOf(t);
     fb::Transaction& tr = session_.IBTransaction1;
+    freshSnapshot(tr);
     fb::PendingWork work(tr);
     try {
         std::string where = "WHERE RIFLINEADOC=? AND RIFIDDOC IS NULL";
@@ -238,6 +246,7 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
     const std::string mov = tableOf(t);
     const char* qtyColumn = t == Movimenti::MovMag ? "QUANTITA" : "QUANTITAORDINATA";
     fb::Transaction& tr = session_.IBTransaction1;
+    freshSnapshot(tr);
     fb::PendingWork work(tr);
     try {
         std::string where = "WHERE RIFLINEADOC=?";
@@ -383,6 +392,7 @@ RunSummary Integrations::provvigioniAgenti() {
     auto f = filter("Attenzione: selezionare prima una linea");
     if (!f) return s;
     fb::Transaction& tr = session_.IBTransaction1;
+    freshSnapshot(tr);
     fb::PendingWork work(tr);
     std::string failing;
     try {
@@ -512,6 +522,7 @@ RunSummary Integrations::riassegnaPrezzi() {
     auto f = filter("Attenzione: selezionare prima una linea");
     if (!f) return s;
     fb::Transaction& tr = session_.IBTransaction1;
+    freshSnapshot(tr);
     fb::PendingWork work(tr);
     std::string failing;
     try {

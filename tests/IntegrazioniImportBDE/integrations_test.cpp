@@ -132,7 +132,7 @@ protected:
 TEST_F(GeneraId, FillsIdsByLineNumberAndDateAfterConfirmation) {
     ui.queueAnswer(Answer::Ok);
     const auto& s = press("ButtonGeneraMovMag", "BOLLE");
-    EXPECT_EQ(memo(), (Lines{"Movimento Documento N° 3 data 03/03/2024 non trovato", "Movimenti non trovati: 1 su 4"}));
+    EXPECT_EQ(memo(), (Lines{"Movimento Documento N° 3 data 03/03/2024 non trovato", "Movimenti non trovati: 1 su 4", "Movimenti aggiornati: 3"}));
     EXPECT_EQ(boxes(), (Lines{"1 movimenti su 4 non trovati. Continuare?", "Operazione completata"}));
     EXPECT_EQ(rows("SELECT ID, RIFIDDOC FROM MOVMAG ORDER BY ID"),
               (Rows{{"1", "100"}, {"2", "100"}, {"3", "101"}, {"4", NUL}}));
@@ -161,7 +161,8 @@ TEST_F(GeneraId, LineWithoutTableLogsEveryMovement) {
     movement("MOVORD", 9, "STRANA", "1", "2024-03-01", "", "A", "1", "1");
     movement("MOVORD", 10, "STRANA", "2", "2024-03-01", "", "A", "1", "1");
     const auto& s = press("ButtonGeneraMovOrd", "STRANA");
-    EXPECT_EQ(memo(), (Lines{"Tabella non trovata per la linea STRANA", "Tabella non trovata per la linea STRANA"}));
+    EXPECT_EQ(memo(), (Lines{"Tabella non trovata per la linea STRANA", "Tabella non trovata per la linea STRANA",
+                             "Movimenti aggiornati: 0"}));
     EXPECT_EQ(boxes(), (Lines{"Operazione completata"}));
     EXPECT_EQ(s.written, 0);
     EXPECT_EQ(s.rejected, 2);
@@ -186,7 +187,7 @@ TEST_F(NRiga, MatchesArticleQuantityAndUnitPriceOnEveryFamily) {
 
     press("ButtonGeneraNRigaMovMag", "BOLLE");
     EXPECT_EQ(memo(), (Lines{"Movimento con Documento ID 100 codice articolo D non trovato",
-                             "Movimenti non trovati: 1 su 1"}));
+                             "Movimenti non trovati: 1 su 4", "Movimenti aggiornati: 3"}));
     press("ButtonGeneraNRigaMovMag", "FATTURE");
     EXPECT_EQ(rows("SELECT ID, RIFNRIGADOC FROM MOVMAG ORDER BY ID"),
               (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", NUL}, {"5", "5"}}));
@@ -195,7 +196,8 @@ TEST_F(NRiga, MatchesArticleQuantityAndUnitPriceOnEveryFamily) {
 TEST_F(NRiga, UnknownLineTypeIsLoggedAndSkipped) {
     movement("MOVMAG", 1, "STRANA", "1", "2024-03-01", "100", "A", "2", "10");
     const auto& s = press("ButtonGeneraNRigaMovMag", "STRANA");
-    EXPECT_EQ(memo(), (Lines{"Tabella non trovata per la linea STRANA", "Movimenti non trovati: 1 su 1"}));
+    EXPECT_EQ(memo(), (Lines{"Tabella non trovata per la linea STRANA", "Movimenti non trovati: 1 su 1",
+                             "Movimenti aggiornati: 0"}));
     EXPECT_EQ(boxes(), (Lines{"Operazione completata"}));
     EXPECT_EQ(s.outcome, Outcome::Completed);
     EXPECT_EQ(s.rejected, 1);
@@ -214,7 +216,7 @@ TEST_F(NRiga, IdenticalMovementsAndLinesThenRiporta) {
                              "Correggere manualmente",
                              "Presenti più righe per il movimento con Documento ID 300 codice articolo X. "
                              "Correggere manualmente",
-                             "Movimenti non trovati: 2 su 2"}));
+                             "Movimenti non trovati: 2 su 2", "Movimenti aggiornati: 0"}));
     EXPECT_EQ(s.written, 0);
 
     s = press("Riporta", "ORDCLI");
@@ -228,7 +230,7 @@ TEST_F(NRiga, IdenticalMovementsAndLinesThenRiporta) {
     EXPECT_EQ(rows("SELECT ID, RIFNRIGADOC FROM MOVORD ORDER BY ID"),
               (Rows{{"11", "1"}, {"12", "2"}, {"13", "3"}, {"14", NUL}}));
     EXPECT_EQ(memo(), (Lines{"Movimento con Documento ID 300 codice articolo X non trovato",
-                             "Movimenti non trovati: 1 su 2"}));
+                             "Movimenti non trovati: 1 su 2", "Movimenti aggiornati: 1"}));
 }
 
 TEST_F(NRiga, FinishedProductsByDescription) {
@@ -267,6 +269,7 @@ class Documenti : public Integrazioni {
 protected:
     void SetUp() override {
         Integrazioni::SetUp();
+        ui.setAnswerAllYes(true);
         company("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'DocAbilitaFasce', '1')");
         company("INSERT INTO AGENTI (CODICE, PROVVIGIONE) VALUES ('H', 4)");
         company("INSERT INTO AGENTI (CODICE, PROVVIGIONE) VALUES ('A1', 3)");
@@ -339,12 +342,12 @@ TEST_F(Documenti, RepricesDeliveryNotesAndTheirTotal) {
     EXPECT_EQ(rows("SELECT CODICEDOCUMENTO, NRIGA, CAST(PREZZOUNITARIO AS NUMERIC(18,2)), CAST(SCONTO AS NUMERIC(9,2)), "
                    "CAST(SCONTO2 AS NUMERIC(9,2)), CAST(SCONTO3 AS NUMERIC(9,2)), CAST(IMPORTO AS NUMERIC(18,2)) "
                    "FROM RIGHEDDT ORDER BY 1, 2"),
-              (Rows{{"100", "1", "10.00", "10.00", "5.00", "0.00", "25.65"},
-                    {"100", "2", "6.00", "0.00", "0.00", "0.00", "12.00"},
-                    {"100", "3", "0.00", "0.00", "0.00", "0.00", "0.00"},
-                    {"102", "1", "0.00", "0.00", "0.00", "0.00", "1.00"}}));
+              (Rows{{"100", "1", "10", "10", "5", "0", "25,65"},
+                    {"100", "2", "6", "0", "0", "0", "12"},
+                    {"100", "3", "0", "0", "0", "0", "0"},  // article gone: all 0
+                    {"102", "1", NUL, NUL, NUL, NUL, "1"}}));  // outside the range: untouched
     EXPECT_EQ(rows("SELECT ID, CAST(TOTALEIMPONIBILE AS NUMERIC(18,2)) FROM DDT ORDER BY ID"),
-              (Rows{{"100", "37.65"}, {"101", "0.00"}, {"102", "77.00"}}));
+              (Rows{{"100", "37,65"}, {"101", "0"}, {"102", "77"}}));
     EXPECT_EQ(s.read, 2);
     EXPECT_EQ(s.written, 2);
 }
@@ -353,8 +356,8 @@ TEST_F(Documenti, RepricesCustomerOrders) {
     header("ORDC", 300, "ORDCLI", "1", "2024-03-01", "C1");
     company("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE) VALUES (300, 1, 'ART', 3)");
     press("ButtonRiassegna", "ORDCLI");
-    EXPECT_EQ(rows("SELECT CAST(IMPORTO AS NUMERIC(18,2)) FROM RIGHEORDC"), (Rows{{"25.65"}}));
-    EXPECT_EQ(rows("SELECT CAST(TOTALEIMPONIBILE AS NUMERIC(18,2)) FROM ORDC"), (Rows{{"25.65"}}));
+    EXPECT_EQ(rows("SELECT CAST(IMPORTO AS NUMERIC(18,2)) FROM RIGHEORDC"), (Rows{{"25,65"}}));
+    EXPECT_EQ(rows("SELECT CAST(TOTALEIMPONIBILE AS NUMERIC(18,2)) FROM ORDC"), (Rows{{"25,65"}}));
 
     press("ButtonRiassegna", "FATTURE");
     EXPECT_EQ(boxes(), (Lines{"Attenzione: questa elaborazione funziona solo per linee di tipo DDT e ORDC"}));
