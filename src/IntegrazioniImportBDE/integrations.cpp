@@ -1,5 +1,6 @@
 #include "IntegrazioniImportBDE/integrations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -303,11 +304,13 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
             }
         };
 
+        // (movement ID, row number): written once every movement is matched,
+        // in ID order, so that the updates walk the table's pages in order.
+        std::vector<std::pair<long long, long long>> matches;
         long long processed = 0, unresolved = 0;
         while (q.next()) {
             ++processed;
             ++s.read;
-            const std::string id = q.asString(0);
             const long long doc = q.asInt64(1);
             const std::string docText = q.asString(1);
             const std::string article = trimRight(q.asString(2));
@@ -361,14 +364,18 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
                 chosen = candidates.front();
             }
             if (chosen) {
-                update.execute({std::to_string(chosen->nriga), id});
+                matches.emplace_back(q.asInt64(0), chosen->nriga);
                 taken[chosen->nriga] = true;
-                ++s.written;
             } else {
                 ++unresolved;
                 ++s.rejected;
             }
             progress(kBar2, processed, total);
+        }
+        std::sort(matches.begin(), matches.end());
+        for (const auto& [movement, nriga] : matches) {
+            update.execute({std::to_string(nriga), std::to_string(movement)});
+            ++s.written;
         }
         if (unresolved > 0)
             log("Movimenti non trovati: " + std::to_string(unresolved) + " su " + std::to_string(processed));
