@@ -27,3 +27,8 @@ echo
 EXPORT_N=${EXPORT_N:-200000}
 echo "== Export DDT VRL, $EXPORT_N righe articolo"
 "$BUILD/bench/export_bench" "$EXPORT_N"
+# Integrations: "Genera NRIGA su MOVMAG" on INTEGRATIONS_N and 10 × INTEGRATIONS_N
+# movements (default 10000 / 100000) against 30,000 delivery-note rows.
+echo
+echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N:-10000} * 10 )) movimenti"
+"$BUILD/bench/integrations_bench" "${INTEGRATIONS_N:-10000}"

@@ -67,6 +67,8 @@ echo "righe del catalogo origine: $(grep -c '^INSERT INTO' "$HOST/.catalogo.sql"
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
+  # A step file may come with a script that prepares the company database first.
+  if [ -e "${steps%.txt}.sh" ]; then bash "${steps%.txt}.sh" "$COMPANY" "$DB_PASSWORD"; fi
   while IFS= read -r line; do
     [ -z "$line" ] || [ "${line:0:1}" = "#" ] && continue
     echo "== brivona-tools $line"

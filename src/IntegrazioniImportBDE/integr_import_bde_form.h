@@ -2,6 +2,7 @@
 // imported movements, agents' commissions, price reassignment.
 #pragma once
 
+#include "IntegrazioniImportBDE/integrations.h"
 #include "common/toolwindow.h"
 #include "session/listini.h"
 #include "session/tabx.h"
@@ -10,16 +11,40 @@ namespace brivona {
 
 class TIntegrImportBDEForm : public TToolWindow {
 public:
+    // Create1 + Inizializzazione: the session from the link module, the
+    // current warehouse ("MagazzinoCorrente", "1" when empty), the caption,
+    // the lines of LINEE in ComboBoxLinea.
     explicit TIntegrImportBDEForm(TDataModuleListiniF& moduloListini);
     ~TIntegrImportBDEForm() override;
 
     TDataModuleListiniF& ModuloListini;
     TTabXForm& Sessione;
+    std::string MagazzinoCorrente;
+
+    void Inizializzazione();
+    std::string GetNomeTabella(const std::string& linea);
+    std::string GetNomeTabellaRighe(const std::string& linea);
 
     void ButtonChiudiClick() { close(); }
+    void Button9Click();
+    void ButtonGeneraMovMagClick();
+    void ButtonGeneraMovOrdClick();
+    void ButtonGeneraNRigaMovMagClick();
+    void ButtonGeneraNRigaMovOrdClick();
+    void ButtonRiportaMovOrdMancantiClick();
+    void ButtonGeneraNRIGAMovOrdProdFinitiClick();
+    void ButtonGeneraProvvAgeClick();
+    void ButtonRiassegnaClick();
+
+    // Counts and outcome of the last command run in this window.
+    const integrazioni::RunSummary& lastSummary() const { return lastSummary_; }
 
 protected:
     virtual void creaControlli();
+
+private:
+    integrazioni::Integrations integrations() { return integrazioni::Integrations(*this, Sessione); }
+    integrazioni::RunSummary lastSummary_;
 };
 
 }  // namespace brivona
