@@ -243,7 +243,7 @@ QGridLayout* Arrangement::gridLayout(const Grid& grid, const std::vector<int>& m
     for (size_t col = 0; col < columns; ++col) {
         int stretch = 0;
         if (any(closing))
-            stretch = closing[col] ? 1 : 0;
+            stretch = closing[col] || (growing[col] && unbounded[col]) ? 1 : 0;
         else if (!spreads_ && !any(growing))
             stretch = buttons[col] ? 1 : 0;  // in a group box the commands fill its width
         else if (growing[col])
@@ -376,7 +376,11 @@ void Arrangement::spread(const ArrangementContext& context, QSize available) {
         ++items;
         if (block.kind == Kind::Wide) {
             const std::string& name = block.rows.front().front();
-            if (QWidget* w = context.widget(name); shown(w)) fixed += w->minimumSizeHint().height();
+            // A log or a grid keeps the height it asks for, within its limit,
+            // or a quarter of the room when it asks for more.
+            if (QWidget* w = context.widget(name); shown(w))
+                fixed += std::max(w->minimumSizeHint().height(),
+                                  std::min({w->sizeHint().height(), w->maximumHeight(), height / 4}));
             if (QLabel* caption = context.caption(name); shown(caption)) fixed += caption->sizeHint().height() + gap;
             continue;
         }
@@ -388,6 +392,7 @@ void Arrangement::spread(const ArrangementContext& context, QSize available) {
         plans.push_back(std::move(plan));
     }
     fixed += gap * std::max(0, items - 1);
+    bool changed = false;
     for (size_t i = 0; i < plans.size(); ++i) {
         int budget = height - fixed;
         for (size_t j = 0; j < plans.size(); ++j)
@@ -403,8 +408,12 @@ void Arrangement::spread(const ArrangementContext& context, QSize available) {
             }
         }
         split(plan.heights, columns, &plan.chosen);
-        if (columns != plan.block->columns) fill(context, *plan.block, columns);
+        if (columns != plan.block->columns) {
+            fill(context, *plan.block, columns);
+            changed = true;
+        }
     }
+    if (changed) widget_->layout()->activate();
 }
 
 }  // namespace brivona::gui

@@ -108,6 +108,8 @@ ArrangementContext ToolWindowView::context() const {
 
 void ToolWindowView::build() {
     auto* outer = new QVBoxLayout(this);
+    // The window keeps its design size; its blocks spread over columns to fit.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     root_ = new QWidget(this);
     root_->setObjectName("ClientArea");
     outer->addWidget(root_);
@@ -430,6 +432,7 @@ void ToolWindowView::updateValue(const Control& c) {
             for (size_t r = 0; r < c.rows.size(); ++r)
                 for (size_t col = 0; col < c.rows[r].size() && col < c.columns.size(); ++col)
                     t->setItem(int(r), int(col), new QTableWidgetItem(q(c.rows[r][col])));
+            t->resizeColumnsToContents();  // no heading cut
             break;
         }
         case ControlKind::Label: static_cast<QLabel*>(w)->setText(q(c.caption)); break;

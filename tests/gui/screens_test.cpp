@@ -1,21 +1,11 @@
 // Every page of every tool window, as its Qt view shows it at the window's
-// design size on the offscreen platform: each control beside another stands
-// right of it in the same row (a reset beside its import, a "?" beside what it
-// explains), no "?" stands alone, no page needs scrolling, nothing falls
-// outside the window and no caption is cut. With BRIVONA_SCREENS naming a
-// folder, each page is also written there as a PNG (scripts/screens.sh keeps
-// docs/screens/ current that way).
+// design size on the offscreen platform, passes the checks of layout_checks.h.
+// With BRIVONA_SCREENS naming a folder, each page is also written there as a
+// PNG (scripts/screens.sh keeps docs/screens/ current that way).
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <cctype>
 #include <cstdlib>
@@ -25,6 +15,7 @@
 #include "entry/entry_fixture.h"
 #include "entry/launch.h"
 #include "gui/view.h"
+#include "layout_checks.h"
 
 using namespace brivona;
 using namespace brivona::test;
@@ -52,56 +43,6 @@ std::string slug(const std::string& text) {
     }
     while (!out.empty() && out.back() == '-') out.pop_back();
     return out;
-}
-
-QRect rectIn(const QWidget* w, const QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
-
-// What a person sees of the window now (the current page, if it has pages).
-void checkShown(const TToolWindow& window, const gui::ToolWindowView& view, const std::string& where) {
-    const Controls& controls = window.controls();
-    const QRect area = view.rect();
-    for (const Control* c : controls.all()) {
-        const QWidget* w = view.widget(c->name);
-        if (!w || !w->isVisible() || c->kind == ControlKind::Page) continue;
-        const QRect r = rectIn(w, &view);
-        EXPECT_TRUE(area.contains(r)) << where << ": " << c->name << " esce dalla finestra";
-        if (c->kind == ControlKind::Button) {
-            const auto* button = static_cast<const QPushButton*>(w);
-            const QString text = button->text().remove('&');
-            EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text) + 8) << where << ": " << c->name << " tagliato";
-            if (c->caption == "?") {
-                EXPECT_FALSE(c->beside.empty()) << where << ": " << c->name << " da solo";
-            }
-        }
-        if (c->kind == ControlKind::CheckBox) {
-            EXPECT_GE(w->width(), w->sizeHint().width()) << where << ": " << c->name << " tagliato";
-        }
-        if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
-            EXPECT_FALSE(box->title().trimmed().isEmpty()) << where << ": " << c->name << " senza titolo";
-        }
-        if (!c->beside.empty()) {
-            const QWidget* left = view.widget(c->beside);
-            ASSERT_TRUE(left && left->isVisible()) << where << ": " << c->name << " accanto a " << c->beside;
-            const QRect l = rectIn(left, &view);
-            EXPECT_GE(r.left(), l.right()) << where << ": " << c->name << " non sta a destra di " << c->beside;
-            EXPECT_TRUE(r.top() < l.bottom() && l.top() < r.bottom())
-                << where << ": " << c->name << " non sta nella riga di " << c->beside;
-        }
-    }
-    for (const QLabel* label : view.findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap()) continue;
-        EXPECT_GE(label->width(), label->sizeHint().width())
-            << where << ": etichetta \"" << label->text().toStdString() << "\" tagliata";
-    }
-    for (const QTabBar* bar : view.findChildren<QTabBar*>()) {
-        if (!bar->isVisible() || bar->count() == 0) continue;
-        EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width()) << where << ": non tutte le pagine si vedono";
-    }
-    for (const QScrollArea* scroll : view.findChildren<QScrollArea*>()) {
-        if (!scroll->isVisible()) continue;
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << where << ": la pagina va fatta scorrere";
-        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where << ": la pagina è troppo larga";
-    }
 }
 
 }  // namespace
