@@ -313,8 +313,8 @@ void ToolWindowView::scheduleRelayout() {
 
 void ToolWindowView::applyVisibility() {
     const Controls& controls = window_->controls();
-    // What stands in a row of some container is placed; a group box with
-    // nothing to show is not shown either.
+    // What stands in a row of some container is placed; a group box or a
+    // page with nothing to show is not shown either.
     std::set<std::string> placed;
     std::map<std::string, std::vector<Controls::Row>> rowsOf;
     for (const auto& [name, arrangement] : arrangements_) {
@@ -325,8 +325,9 @@ void ToolWindowView::applyVisibility() {
     std::map<std::string, bool> memo;
     std::function<bool(const Control&, int)> shows = [&](const Control& c, int depth) -> bool {
         if (auto it = memo.find(c.name); it != memo.end()) return it->second;
-        bool on = c.visible && placed.count(c.name) > 0;
-        if (on && c.kind == ControlKind::Group) {
+        const bool container = c.kind == ControlKind::Group || c.kind == ControlKind::Page;
+        bool on = c.visible && (placed.count(c.name) > 0 || c.kind == ControlKind::Page);
+        if (on && container) {
             on = false;
             if (depth < 32)
                 for (const auto& row : rowsOf[c.name])
@@ -336,10 +337,15 @@ void ToolWindowView::applyVisibility() {
         return on;
     };
     for (const Control* c : controls.all()) {
-        if (c->kind == ControlKind::Page) continue;
         QWidget* w = widget(c->name);
         if (!w) continue;
         const bool on = shows(*c, 0);
+        if (c->kind == ControlKind::Page) {
+            // A page with nothing on it keeps its tab out of the way.
+            if (auto* tabs = qobject_cast<QTabWidget*>(widget(c->parent)); tabs && tabs->indexOf(w) >= 0)
+                tabs->setTabVisible(tabs->indexOf(w), on);
+            continue;
+        }
         if (w->isHidden() == on) w->setVisible(on);
         if (auto it = captions_.find(c->name); it != captions_.end() && it->second->isHidden() == on)
             it->second->setVisible(on);

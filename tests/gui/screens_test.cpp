@@ -9,11 +9,13 @@
 #include <QTabWidget>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "common/scripted_ui.h"
 #include "entry/entry_fixture.h"
 #include "entry/launch.h"
+#include "legacy/fixture.h"
 #include "gui/view.h"
 #include "layout_checks.h"
 
@@ -52,6 +54,19 @@ TEST(Screens, EveryPageOfEveryWindowAtItsDesignSize) {
     EntryHost env;
     makeCompanyDatabase(env.host().file("catalogo.fdb"));
     env.host().setParam(1, "Catalogo Origine", env.host().file("catalogo.fdb"));
+    // A legacy archive with its series catalogue, as a firm's would have.
+    const std::string archive = env.host().dir() + "legacy/";
+    env.host().setParam(1, "Directory di lavoro", archive);
+    legacy::FixtureTable linee;
+    linee.file = "LINEE.DB";
+    for (const auto& [name, type] : {std::pair{"Nome", "A10"}, {"Tipo", "A4"}, {"Path", "A40"},
+                                      {"PathRighe", "A40"}, {"NomeRighe", "A10"}})
+        linee.fields.push_back(legacy::parseFieldType(name, type));
+    linee.fields.front().key = true;
+    linee.rows = {{"BOLLE", "DDT", "BOLLE\\", "BOLLE\\RIGHE\\", "RBOLLE"},
+                  {"FATTURE", "FT", "FATTURE\\", "FATTURE\\RIGHE\\", "RFATTURE"}};
+    std::filesystem::create_directories(archive + "INITAB/LINEE");
+    legacy::writeFixtureTable(archive + "INITAB/LINEE", linee);
     const char* folder = std::getenv("BRIVONA_SCREENS");
     const QString out = folder && *folder ? QString::fromLocal8Bit(folder) : QString();
     if (!out.isEmpty()) QDir().mkpath(out);
@@ -78,6 +93,7 @@ TEST(Screens, EveryPageOfEveryWindowAtItsDesignSize) {
         // The Corvela mode shows the workspace's last pages: its first one is enough.
         const int pages = !tabs ? 0 : tool.kind == ToolKind::ImportCorvela ? 1 : tabs->count();
         for (int i = 0; i < pages; ++i) {
+            if (!tabs->isTabVisible(i)) continue;  // nothing on it (yet)
             tabs->setCurrentIndex(i);
             settle();
             const std::string page = tabs->tabText(i).toStdString();
