@@ -68,7 +68,8 @@ const Aiuto kAiuti[] = {
      "fornitori kalvexord"},
 };
 
-// The sections of "Pagina 1", in the order of the page's command families.
+// The sections of "Pagina 1", in the order of the page's command families;
+// a command of the page that kDesign does not name is registered in one of them.
 struct Section {
     const char* name;
     const char* caption;

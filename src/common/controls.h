@@ -5,26 +5,28 @@
 // set values through the same registry.
 //
 // Placing controls. A page, a group box and the window itself show their
-// controls in rows, one row per command family or field line:
+// controls in rows, one row per command family or line of fields:
 //   - a control registered with a container (page, group or "" for the window)
 //     starts a new row of that container;
-//   - beside(X) puts it in X's row, right of X (and right of what already
-//     stands beside X): a reset beside its import, a "?" beside the command it
-//     explains, a note label beside its button, a field beside its caption
-//     button;
-//   - below(X) starts a new row right under X's row, beginning in X's column
-//     (a hint under its field).
-// So adding a command row is one call per control, in the order they stand:
+//   - beside(X) puts it in X's row, right of X (after what already stands
+//     beside X): a reset beside its import, a "?" beside the command or field
+//     it explains, a note label beside its button, a field beside the button
+//     that captions it;
+//   - below(X) starts a new row right under X's row, in X's column (a hint
+//     under its field).
+// So a command row is one registration call per control, in the order they stand:
 //     c.addButton("ButtonImportCauMag1", "Import CauMag1", "GroupMovements", [&] { ... });
 //     c.addButton("ButtonAzzCauMag1", "Azzera CauMag1", beside("ButtonImportCauMag1"), [&] { ... });
-//     c.addButton("Button7", "?", beside("ButtonAzzCauMag1"), [&] { ... });
-// The view shows, in every container, its field rows, command rows and group
-// boxes in row order (group boxes in a row of their own flow side by side), and
-// spreads a long run of rows or groups over columns so that the window's design
-// size shows everything. A control beside or below one that does not exist
-// (yet) is not shown; the runner still reaches it by name. A window may
-// rearrange what its command groups registered with place() (its page design):
-// rows placed that way come first in their container, in the order placed.
+//     c.addButton("ButtonHelpCauMag1", "?", beside("ButtonAzzCauMag1"), [&] { ... });
+// A container shows its rows in order; consecutive rows share a grid (imports,
+// resets and "?" line up), consecutive group boxes stand side by side, and a
+// long run of either is spread over columns so that the window shows all of it
+// at its design size. A control beside or below one that does not exist (yet)
+// is not shown, nor is a group box or page with nothing shown in it; the runner
+// still reaches every control by name. A window may rearrange what its command
+// groups registered with place(): its page design (the import workspace's is
+// kDesign in ImportBDE/form_import.cpp, which also names the sections of
+// "Pagina 1"); rows placed that way come first in their container.
 #pragma once
 
 #include <functional>
