@@ -194,3 +194,25 @@ TEST(Designs, PriceListComparisonFields) {
     EXPECT_GT(s.at("MemoCSV").height(), 40);
     EXPECT_GT(s.at("MemoLog").height(), 40);
 }
+
+TEST(Designs, ControlsAddedOrHiddenWhileShown) {
+    ScriptedUi ui;
+    auto s = show(ui, 600, 300, [&](Controls& c) {
+        c.addGroup("GroupImport", "Import", "");
+        c.addButton("ButtonImport", "Import Anamag", "GroupImport", noop);
+        c.addButton("Button1", "?", beside("ButtonAzzera", "GroupImport"), noop);  // its reset comes later
+        c.addButton("ButtonChiudi", "Chiudi", "", noop);
+    });
+    EXPECT_FALSE(s.view->widget("Button1")->isVisible());
+    Controls& c = s.window->controls();
+    c.addButton("ButtonAzzera", "Azzera Anamag", beside("ButtonImport"), noop);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    checkShown(*s.window, *s.view, "aggiunti");
+    EXPECT_TRUE(s.view->widget("Button1")->isVisible());
+    EXPECT_LT(s.at("ButtonImport").right(), s.at("ButtonAzzera").left());
+    EXPECT_LT(s.at("ButtonAzzera").right(), s.at("Button1").left());
+    // A group box whose controls are all hidden goes too.
+    for (const char* name : {"ButtonImport", "ButtonAzzera", "Button1"}) c.setVisible(name, false);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_FALSE(s.view->widget("GroupImport")->isVisible());
+}
