@@ -68,6 +68,102 @@ const Aiuto kAiuti[] = {
      "fornitori kalvexord"},
 };
 
+// The sections of "Pagina 1", in the order of the page's command families;
+// a command of the page that kDesign does not name is registered in one of them.
+struct Section {
+    const char* name;
+    const char* caption;
+};
+const Section kPage1Sections[] = {
+    {"GroupMasterData", "Articoli, clienti e fornitori"},
+    {"GroupDocuments", "Documenti"},
+    {"GroupMovements", "Movimenti di magazzino"},
+    {"GroupClassifications", "Classificazioni e zone"},
+    {"GroupPriceLists", "Listone"},
+    {"GroupOpening", "Apertura magazzino"},
+    {"GroupFendorArticles", "FENDOR: articoli e listini"},
+    {"GroupFendorDocuments", "FENDOR: documenti e movimenti"},
+    {"GroupKvd", "KVD"},
+    {"GroupSalvon", "SALVON"},
+};
+
+// The page design: where the controls registered by the command groups (and
+// the fields and help buttons above) stand. Each row names its first control
+// and the ones beside it, left to right; the rows come in this order, before
+// any row the design does not name. A control not registered (yet) is
+// skipped, and what stands beside it is not shown until it is.
+struct DesignRow {
+    const char* container;
+    std::vector<const char*> controls;
+};
+const DesignRow kDesign[] = {
+    // Pagina 1: the shared fields and options, then the sections.
+    {"TabSheet1", {"EditDataInizioDoc", "EditDataFineDoc", "Button18"}},
+    {"TabSheet1", {"EditNumInizioDoc", "EditNumFineDoc", "Button19"}},
+    {"TabSheet1", {"EditIDClienti", "EditIDForn"}},
+    {"TabSheet1", {"CheckClientiInfo12Zona", "CheckClientiClass1Segnalazione"}},
+    {"TabSheet1", {"EditDataListini", "EditDataApe"}},
+    {"GroupMasterData", {"ButtonImportAnamag", "ButtonAzzeraAnamag"}},
+    {"GroupMasterData", {"ButtonImportClienti", "ButtonAzzeraClienti"}},
+    {"GroupMasterData", {"ButtonFornitori", "ButtonAzzeraFornitori"}},
+    {"GroupDocuments", {"ButtonImportDDT", "ButtonAzzeraDDT"}},
+    {"GroupDocuments", {"ButtonImportFatture", "ButtonAzzeraFatture"}},
+    {"GroupDocuments", {"ButtonImportOClienti", "ButtonAzzeraOClienti"}},
+    {"GroupDocuments", {"ButtonImportOFornitori", "ButtonAzzeraOFornitori"}},
+    {"GroupMovements", {"ButtonMovMag", "AzzeraMovmag"}},
+    {"GroupMovements", {"ButtonImportCauMag1", "ButtonAzzCauMag1"}},
+    {"GroupMovements", {"ButtonAzzMovOrd"}},
+    {"GroupClassifications", {"ButtonImportClassificazioni1", "ButtonAzzeraClassificazioni1"}},
+    {"GroupClassifications", {"ButtonImportClassificazioni2", "ButtonAzzeraClassificazioni2"}},
+    {"GroupClassifications", {"ButtonImportClassificazioni3", "ButtonAzzeraClassificazioni3"}},
+    {"GroupClassifications", {"ButtonImportClassificazioni4", "ButtonAzzeraClassificazioni4"}},
+    {"GroupClassifications", {"ButtonImportZone", "ButtonAzzeratZone"}},
+    {"GroupClassifications", {"ButtonImportClassZonaAge", "ButtonAzzeraClassZonaAge"}},
+    {"GroupPriceLists", {"ButtonImpListone", "Button5"}},
+    {"GroupPriceLists", {"ButtonImportListonePX", "Button8"}},
+    {"GroupPriceLists", {"ButtonAzzListino"}},
+    {"GroupOpening", {"ButtonCreaApe", "Button7"}},
+    {"GroupFendorArticles", {"ButtonImportAnamagFendor", "Button1"}},
+    {"GroupFendorArticles", {"ButtonProgMagFendor", "Button2"}},
+    {"GroupFendorArticles", {"ButtonImportArtCollFendor", "Button3"}},
+    {"GroupFendorArticles", {"ButtonEccFendor", "ButtonAzzEcc"}},
+    {"GroupFendorArticles", {"ButtonImportClassificazioni1Fendor", "ButtonAzzeraClassificazioni1Fendor"}},
+    {"GroupFendorArticles", {"ButtonImportClassificazioni2Fendor", "ButtonAzzeraClassificazioni2Fendor"}},
+    {"GroupFendorArticles", {"ButtonListiniFendor", "ButtonAzzeraListini"}},
+    {"GroupFendorArticles", {"ButtonFasceFendor", "ButtonAzzeraFasce"}},
+    {"GroupFendorArticles", {"ButtonImpListiniFendor", "Button4"}},
+    {"GroupFendorDocuments", {"ButtonDdtFendor"}},
+    {"GroupFendorDocuments", {"ButtonFattureFendor"}},
+    {"GroupFendorDocuments", {"ButtonOrdCliFendor"}},
+    {"GroupFendorDocuments", {"ButtonOrdFornFendor"}},
+    {"GroupFendorDocuments", {"ButtonMovMagFendor"}},
+    {"GroupFendorDocuments", {"ButtonMovOrdFendor"}},
+    {"GroupFendorDocuments", {"ButtonCorrTipDocFendor", "Button6"}},
+    {"GroupKvd", {"ButtonImpDTTKVD"}},
+    {"GroupKvd", {"ButtonImportFattureKVD"}},
+    {"GroupKvd", {"ButtonImpOrdCliKVD"}},
+    {"GroupSalvon", {"ButtonFattureSalvon"}},
+    {"GroupSalvon", {"ButtonImpFT02Salvon"}},
+    // Pagina 2: the CodPersona completion under its date range, then the
+    // other commands; the groups follow.
+    {"TabSheet2", {"EditDataInizio", "EditDataFine", "LabelCodPersona"}},
+    {"TabSheet2", {"ButtonImportCodPersonaMovOrd", "Button9"}},
+    {"TabSheet2", {"ButtonImportCodPersonaMovMag", "Button10"}},
+    {"TabSheet2", {"EditIDPercorsoBase", "ButtonImportPDFFatture"}},
+    {"TabSheet2", {"Button16", "Button17"}},
+    {"TabSheet2", {"ButtonScadCli"}},
+    {"GroupConsolidaAperture", {"Button11"}},
+};
+
+void arrangePages(Controls& c) {
+    for (const auto& row : kDesign) {
+        const std::string first = row.controls.front();
+        c.place(first, row.container);
+        for (size_t i = 1; i < row.controls.size(); ++i)
+            c.place(row.controls[i], beside(row.controls[i - 1], row.container));
+    }
+}
+
 // The SQL Server password of the Corvela page is a secret: it is never
 // written to TABX (company values are plain text readable by every user of
 // the company database). The operator types it in each session; saving
@@ -132,6 +228,7 @@ TFormImport::TFormImport(const std::string& modoApertura, TDataModuleListiniF& m
     IBDatabaseFBStat.setCredentials(credenziali.user, credenziali.password);
     creaControlli();
     registraComandi();
+    arrangePages(controls());
     MagazzinoCorrente = Sessione.CaricaParametro("MagazzinoCorrente");
     if (MagazzinoCorrente.empty()) MagazzinoCorrente = "1";
     Inizializzazione();
@@ -155,6 +252,7 @@ void TFormImport::creaControlli() {
     c.addCheckBox("CheckClientiInfo12Zona", "Riversa INFO12 su ZONA", "TabSheet1");
     c.addCheckBox("CheckClientiClass1Segnalazione", "Riversa CLASSIFICAZIONE1 in TESTOSEGNALAZIONE", "TabSheet1");
     c.addDateEdit("EditDataApe", "Data apertura", "TabSheet1");
+    for (const auto& section : kPage1Sections) c.addGroup(section.name, section.caption, "TabSheet1");
 
     // Pagina 2.
     c.addDateEdit("EditDataInizio", "Data inizio:", "TabSheet2");
@@ -176,8 +274,9 @@ void TFormImport::creaControlli() {
     c.addEdit("EditCorvelaServerName", "Server name", "GroupParametriConnessione");
     c.addEdit("EditCorvelaDBName", "DB name", "GroupParametriConnessione");
     c.addEdit("EditCorvelaUser", "User", "GroupParametriConnessione");
-    c.addEdit("EditCorvelaPassword", "Password", "GroupParametriConnessione").hint =
-        "Non viene salvata: va inserita a ogni apertura";
+    Control& password = c.addEdit("EditCorvelaPassword", "Password", "GroupParametriConnessione");
+    password.hint = "Non viene salvata: va inserita a ogni apertura";
+    password.password = true;
 
     // Altro.
     c.addSpinEdit("SpinNRiempCarCorrente", "N° riempimento caratteri corrente:", "TabSheet9", 4, 10, 4);

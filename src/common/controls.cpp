@@ -40,15 +40,33 @@ std::string withoutAccelerator(std::string_view caption) {
     }
     return out;
 }
-Control make(const std::string& name, ControlKind kind, const std::string& caption, const std::string& parent) {
+// Beside/below chains longer than this are taken for loops.
+constexpr int kMaxChain = 64;
+}  // namespace
+
+Place beside(std::string companion, std::string container) {
+    Place p(std::move(container));
+    p.beside = std::move(companion);
+    return p;
+}
+
+Place below(std::string anchor, std::string container) {
+    Place p(std::move(container));
+    p.below = std::move(anchor);
+    return p;
+}
+
+Control Controls::make(const std::string& name, ControlKind kind, const std::string& caption,
+                       const Place& place) const {
     Control c;
     c.name = name;
     c.kind = kind;
     c.caption = caption;
-    c.parent = parent;
+    c.parent = place.parent;
+    c.beside = place.beside;
+    c.below = place.below;
     return c;
 }
-}  // namespace
 
 void Controls::notify(const Control& c, ControlChange change) const {
     if (listener_) listener_(c, change);
@@ -57,94 +75,201 @@ void Controls::notify(const Control& c, ControlChange change) const {
 Control& Controls::add(Control c) {
     if (c.name.empty()) throw ControlError("Controllo senza nome");
     if (byName_.count(c.name)) throw ControlError("Controllo duplicato: " + c.name);
+    // A control beside or below another one lives in that one's container.
+    const std::string& anchor = !c.beside.empty() ? c.beside : c.below;
+    if (!anchor.empty())
+        if (const Control* a = find(anchor)) c.parent = a->parent;
     if (!c.parent.empty() && !byName_.count(c.parent))
         throw ControlError("Contenitore inesistente: " + c.parent + " (per " + c.name + ")");
     controls_.push_back(std::make_unique<Control>(std::move(c)));
     Control& added = *controls_.back();
     byName_[added.name] = &added;
+    followAnchors(added.name);
     notify(added, ControlChange::Added);
     return added;
 }
 
-Control& Controls::addPageControl(const std::string& name, const std::string& parent) {
-    return add(make(name, ControlKind::PageControl, {}, parent));
+void Controls::followAnchors(const std::string& name) {
+    // Whatever stands beside or below this control (registered before it, or
+    // placed elsewhere with it) moves to its container.
+    std::vector<std::string> moved{name};
+    for (size_t i = 0; i < moved.size() && i < controls_.size(); ++i) {
+        const std::string& parent = at(moved[i]).parent;
+        for (const auto& c : controls_)
+            if ((c->beside == moved[i] || c->below == moved[i]) && c->parent != parent) {
+                c->parent = parent;
+                moved.push_back(c->name);
+            }
+    }
+}
+
+void Controls::place(const std::string& name, const Place& place) {
+    Control* c = find(name);
+    if (!c) return;
+    std::string parent = place.parent;
+    const std::string& anchor = !place.beside.empty() ? place.beside : place.below;
+    if (!anchor.empty())
+        if (const Control* a = find(anchor)) parent = a->parent;
+    if (!parent.empty() && !byName_.count(parent))
+        throw ControlError("Contenitore inesistente: " + parent + " (per " + name + ")");
+    c->parent = parent;
+    c->beside = place.beside;
+    c->below = place.below;
+    c->designOrder = ++placed_;
+    followAnchors(name);
+    notify(*c, ControlChange::Moved);
+}
+
+const Control* Controls::rowStart(const Control& c) const {
+    const Control* at = &c;
+    for (int depth = 0; depth < kMaxChain; ++depth) {
+        if (at->beside.empty()) return at;
+        at = find(at->beside);
+        if (!at) return nullptr;
+    }
+    return nullptr;
+}
+
+Controls::Row Controls::rowOf(const std::string& name) const {
+    const Control* c = find(name);
+    const Control* start = c ? rowStart(*c) : nullptr;
+    if (!start) return {};
+    // The first control, then the ones beside it: nearer ones first, then in
+    // registration order.
+    std::vector<std::pair<int, const Control*>> members;
+    for (const auto& other : controls_) {
+        if (other.get() == start) continue;
+        int depth = 0;
+        const Control* at = other.get();
+        while (at && !at->beside.empty() && depth < kMaxChain) {
+            ++depth;
+            at = find(at->beside);
+            if (at == start) break;
+        }
+        if (at == start && depth > 0) members.emplace_back(depth, other.get());
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Row row{start};
+    for (const auto& m : members) row.push_back(m.second);
+    return row;
+}
+
+std::vector<Controls::Row> Controls::rows(const std::string& container) const {
+    // Row starts of the container: those placed by a design first (in that
+    // order), then the others in registration order; a row below another
+    // follows it (rows below the same one in that same order).
+    std::vector<const Control*> starts;
+    for (const auto& c : controls_)
+        if (c->parent == container && c->beside.empty() && c->kind != ControlKind::Page) starts.push_back(c.get());
+    std::stable_sort(starts.begin(), starts.end(), [](const Control* a, const Control* b) {
+        const bool pa = a->designOrder > 0, pb = b->designOrder > 0;
+        if (pa != pb) return pa;
+        return pa && a->designOrder < b->designOrder;
+    });
+    std::map<const Control*, std::vector<const Control*>> under;  // row start -> rows below it
+    std::vector<const Control*> top;
+    for (const Control* s : starts) {
+        if (s->below.empty()) {
+            top.push_back(s);
+            continue;
+        }
+        const Control* anchor = find(s->below);
+        const Control* anchorStart = anchor ? rowStart(*anchor) : nullptr;
+        if (anchorStart && anchorStart != s) under[anchorStart].push_back(s);
+    }
+    std::vector<Row> out;
+    std::vector<const Control*> done;
+    std::function<void(const Control*, int)> emit = [&](const Control* s, int depth) {
+        if (depth > kMaxChain || std::find(done.begin(), done.end(), s) != done.end()) return;
+        done.push_back(s);
+        out.push_back(rowOf(s->name));
+        if (auto it = under.find(s); it != under.end())
+            for (const Control* b : it->second) emit(b, depth + 1);
+    };
+    for (const Control* s : top) emit(s, 0);
+    return out;
+}
+
+Control& Controls::addPageControl(const std::string& name, const Place& place) {
+    return add(make(name, ControlKind::PageControl, {}, place));
 }
 
 Control& Controls::addPage(const std::string& name, const std::string& caption, const std::string& pageControl) {
     if (!pageControl.empty() && at(pageControl).kind != ControlKind::PageControl)
         throw ControlError(pageControl + " non è un contenitore di pagine");
-    Control& page = add(make(name, ControlKind::Page, caption, pageControl));
+    Control& page = add(make(name, ControlKind::Page, caption, Place(pageControl)));
     if (!pageControl.empty() && at(pageControl).text.empty()) at(pageControl).text = name;
     return page;
 }
 
-Control& Controls::addGroup(const std::string& name, const std::string& caption, const std::string& parent) {
-    return add(make(name, ControlKind::Group, caption, parent));
+Control& Controls::addGroup(const std::string& name, const std::string& caption, const Place& place) {
+    return add(make(name, ControlKind::Group, caption, place));
 }
 
-Control& Controls::addLabel(const std::string& name, const std::string& caption, const std::string& parent) {
-    return add(make(name, ControlKind::Label, caption, parent));
+Control& Controls::addLabel(const std::string& name, const std::string& caption, const Place& place) {
+    return add(make(name, ControlKind::Label, caption, place));
 }
 
-Control& Controls::addButton(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addButton(const std::string& name, const std::string& caption, const Place& place,
                              std::function<void()> handler) {
-    Control c = make(name, ControlKind::Button, caption, parent);
+    Control c = make(name, ControlKind::Button, caption, place);
     c.handler = std::move(handler);
     return add(std::move(c));
 }
 
-Control& Controls::addEdit(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addEdit(const std::string& name, const std::string& caption, const Place& place,
                            const std::string& text) {
-    Control c = make(name, ControlKind::Edit, caption, parent);
+    Control c = make(name, ControlKind::Edit, caption, place);
     c.text = text;
     return add(std::move(c));
 }
 
-Control& Controls::addDateEdit(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addDateEdit(const std::string& name, const std::string& caption, const Place& place,
                                const std::string& text) {
-    Control c = make(name, ControlKind::DateEdit, caption, parent);
+    Control c = make(name, ControlKind::DateEdit, caption, place);
     c.text = text;
     return add(std::move(c));
 }
 
-Control& Controls::addCheckBox(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addCheckBox(const std::string& name, const std::string& caption, const Place& place,
                                bool checked) {
-    Control c = make(name, ControlKind::CheckBox, caption, parent);
+    Control c = make(name, ControlKind::CheckBox, caption, place);
     c.checked = checked;
     return add(std::move(c));
 }
 
-Control& Controls::addComboBox(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addComboBox(const std::string& name, const std::string& caption, const Place& place,
                                std::vector<std::string> items, bool editable) {
-    Control c = make(name, ControlKind::ComboBox, caption, parent);
+    Control c = make(name, ControlKind::ComboBox, caption, place);
     c.items = std::move(items);
     c.editableCombo = editable;
     return add(std::move(c));
 }
 
-Control& Controls::addSpinEdit(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addSpinEdit(const std::string& name, const std::string& caption, const Place& place,
                                int minimum, int maximum, int value) {
-    Control c = make(name, ControlKind::SpinEdit, caption, parent);
+    Control c = make(name, ControlKind::SpinEdit, caption, place);
     c.minimum = minimum;
     c.maximum = maximum;
     c.number = std::clamp(value, minimum, maximum);
     return add(std::move(c));
 }
 
-Control& Controls::addMemo(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addMemo(const std::string& name, const std::string& caption, const Place& place,
                            bool readOnly) {
-    Control c = make(name, ControlKind::Memo, caption, parent);
+    Control c = make(name, ControlKind::Memo, caption, place);
     c.readOnly = readOnly;
     return add(std::move(c));
 }
 
-Control& Controls::addProgressBar(const std::string& name, const std::string& caption, const std::string& parent) {
-    return add(make(name, ControlKind::ProgressBar, caption, parent));
+Control& Controls::addProgressBar(const std::string& name, const std::string& caption, const Place& place) {
+    return add(make(name, ControlKind::ProgressBar, caption, place));
 }
 
-Control& Controls::addGrid(const std::string& name, const std::string& caption, const std::string& parent,
+Control& Controls::addGrid(const std::string& name, const std::string& caption, const Place& place,
                            std::vector<std::string> columns) {
-    Control c = make(name, ControlKind::Grid, caption, parent);
+    Control c = make(name, ControlKind::Grid, caption, place);
     c.columns = std::move(columns);
     c.readOnly = true;
     return add(std::move(c));

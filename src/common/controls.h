@@ -1,8 +1,32 @@
 // The controls of a tool window, independent of any toolkit: every named
-// control with its kind, caption, place (page / group) and value, plus the
-// handlers bound to its buttons. The Qt view builds its widgets from here and
-// keeps both sides in step; the command-line runner and the tests read and set
-// values through the same registry.
+// control with its kind, caption, place (page / group / row) and value, plus
+// the handlers bound to its buttons. The Qt view builds its widgets from here
+// and keeps both sides in step; the command-line runner and the tests read and
+// set values through the same registry.
+//
+// Placing controls. A page, a group box and the window itself show their
+// controls in rows, one row per command family or line of fields:
+//   - a control registered with a container (page, group or "" for the window)
+//     starts a new row of that container;
+//   - beside(X) puts it in X's row, right of X (after what already stands
+//     beside X): a reset beside its import, a "?" beside the command or field
+//     it explains, a note label beside its button, a field beside the button
+//     that captions it;
+//   - below(X) starts a new row right under X's row, in X's column (a hint
+//     under its field).
+// So a command row is one registration call per control, in the order they stand:
+//     c.addButton("ButtonImportCauMag1", "Import CauMag1", "GroupMovements", [&] { ... });
+//     c.addButton("ButtonAzzCauMag1", "Azzera CauMag1", beside("ButtonImportCauMag1"), [&] { ... });
+//     c.addButton("ButtonHelpCauMag1", "?", beside("ButtonAzzCauMag1"), [&] { ... });
+// A container shows its rows in order; consecutive rows share a grid (imports,
+// resets and "?" line up), consecutive group boxes stand side by side, and a
+// long run of either is spread over columns so that the window shows all of it
+// at its design size. A control beside or below one that does not exist (yet)
+// is not shown, nor is a group box or page with nothing shown in it; the runner
+// still reaches every control by name. A window may rearrange what its command
+// groups registered with place(): its page design (the import workspace's is
+// kDesign in ImportBDE/form_import.cpp, which also names the sections of
+// "Pagina 1"); rows placed that way come first in their container.
 #pragma once
 
 #include <functional>
@@ -48,9 +72,15 @@ struct Control {
     std::vector<std::string> columns;             // Grid
     std::vector<std::vector<std::string>> rows;   // Grid
 
+    // Row placement (see the top of this file): at most one of the two is set.
+    std::string beside;  // stands right of this control, in its row
+    std::string below;   // starts a row right under this control's row
+    int designOrder = 0;  // order given by place(); 0 = registration order
+
     bool enabled = true;
     bool visible = true;
     bool readOnly = false;
+    bool password = false;       // Edit: the view shows dots, not the text typed
     bool editableCombo = false;  // ComboBox: free text allowed (else drop-down list)
     std::string hint;
 
@@ -75,33 +105,54 @@ public:
 };
 
 // What changed, for the view that mirrors the registry.
-enum class ControlChange { Added, Value, State, Removed };
+enum class ControlChange { Added, Value, State, Removed, Moved };
+
+// Where a control is registered: a container (page, group, "" = the window),
+// or beside / below another control (then in that control's container; the
+// container given is used while that control does not exist).
+struct Place {
+    std::string parent;
+    std::string beside;
+    std::string below;
+    Place() = default;
+    Place(const char* container) : parent(container) {}
+    Place(std::string container) : parent(std::move(container)) {}
+};
+Place beside(std::string companion, std::string container = {});
+Place below(std::string anchor, std::string container = {});
 
 class Controls {
 public:
     // --- construction (in display order) ---
+    // The place of a control is its container's name or beside(...) / below(...).
     Control& add(Control c);  // ControlError on a duplicate name
-    Control& addPageControl(const std::string& name, const std::string& parent = {});
+    Control& addPageControl(const std::string& name, const Place& place = {});
     Control& addPage(const std::string& name, const std::string& caption, const std::string& pageControl = {});
-    Control& addGroup(const std::string& name, const std::string& caption, const std::string& parent);
-    Control& addLabel(const std::string& name, const std::string& caption, const std::string& parent);
-    Control& addButton(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addGroup(const std::string& name, const std::string& caption, const Place& place);
+    Control& addLabel(const std::string& name, const std::string& caption, const Place& place);
+    Control& addButton(const std::string& name, const std::string& caption, const Place& place,
                        std::function<void()> handler = {});
-    Control& addEdit(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addEdit(const std::string& name, const std::string& caption, const Place& place,
                      const std::string& text = {});
-    Control& addDateEdit(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addDateEdit(const std::string& name, const std::string& caption, const Place& place,
                          const std::string& text = {});
-    Control& addCheckBox(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addCheckBox(const std::string& name, const std::string& caption, const Place& place,
                          bool checked = false);
-    Control& addComboBox(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addComboBox(const std::string& name, const std::string& caption, const Place& place,
                          std::vector<std::string> items = {}, bool editable = false);
-    Control& addSpinEdit(const std::string& name, const std::string& caption, const std::string& parent,
-                         int minimum, int maximum, int value);
-    Control& addMemo(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addSpinEdit(const std::string& name, const std::string& caption, const Place& place, int minimum,
+                         int maximum, int value);
+    Control& addMemo(const std::string& name, const std::string& caption, const Place& place,
                      bool readOnly = false);
-    Control& addProgressBar(const std::string& name, const std::string& caption, const std::string& parent);
-    Control& addGrid(const std::string& name, const std::string& caption, const std::string& parent,
+    Control& addProgressBar(const std::string& name, const std::string& caption, const Place& place);
+    Control& addGrid(const std::string& name, const std::string& caption, const Place& place,
                      std::vector<std::string> columns = {});
+
+    // Moves a registered control (a page design arranging what the command
+    // groups registered): to a container, or beside / below another control.
+    // Its rows then come first in the container, in the order of these calls.
+    // Nothing happens when the control does not exist.
+    void place(const std::string& name, const Place& place);
 
     // Binds (or replaces) the handler of a button.
     void bind(const std::string& button, std::function<void()> handler);
@@ -122,6 +173,14 @@ public:
     std::string activePage(const std::string& pageControl) const;
     // The page a control lies on (through its groups); empty when outside the pages.
     std::string pageOf(const std::string& name) const;
+
+    // The rows of a container in display order, each from its first control
+    // to the last one beside it. A control beside or below one that does not
+    // exist is in no row.
+    using Row = std::vector<const Control*>;
+    std::vector<Row> rows(const std::string& container) const;
+    // The row a control stands in (empty when it is in none).
+    Row rowOf(const std::string& name) const;
 
     // A command by its control name, or by its caption (ignoring "&" and letter
     // case). Empty when nothing matches; several names when the caption is shared.
@@ -161,10 +220,14 @@ public:
 private:
     void notify(const Control& c, ControlChange change) const;
     Control& checkedAt(const std::string& name, std::initializer_list<ControlKind> kinds);
+    Control make(const std::string& name, ControlKind kind, const std::string& caption, const Place& place) const;
+    const Control* rowStart(const Control& c) const;
+    void followAnchors(const std::string& name);
 
     std::vector<std::unique_ptr<Control>> controls_;  // display order
     std::map<std::string, Control*> byName_;
     Listener listener_;
+    int placed_ = 0;  // place() calls so far
 };
 
 }  // namespace brivona

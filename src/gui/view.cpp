@@ -11,14 +11,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <set>
 
 #include "gui/editdata_widget.h"
 
@@ -27,10 +35,31 @@ namespace brivona::gui {
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Cells per row of the grid a page or group lays its controls out in.
-int columnsOf(ControlKind containerKind) { return containerKind == ControlKind::Page ? 3 : 2; }
+// Fields whose caption is a label of its own beside (or above) them.
+bool captioned(const Control& c) {
+    switch (c.kind) {
+        case ControlKind::Edit:
+        case ControlKind::DateEdit:
+        case ControlKind::ComboBox:
+        case ControlKind::SpinEdit:
+        case ControlKind::Memo:
+        case ControlKind::ProgressBar:
+        case ControlKind::Grid: return !c.caption.empty();
+        default: return false;
+    }
+}
 
-bool fullRow(ControlKind k) { return k == ControlKind::Memo || k == ControlKind::Grid || k == ControlKind::PageControl; }
+bool isContainer(ControlKind k) { return k == ControlKind::Page || k == ControlKind::Group; }
+
+// The application's style, with tabs a little narrower than it draws them.
+class NarrowTabs : public QProxyStyle {
+public:
+    NarrowTabs() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
 }  // namespace
 
 ToolWindowView::ToolWindowView(TToolWindow& window, QWidget* parent) : QWidget(parent), window_(&window) {
@@ -65,13 +94,30 @@ QWidget* ToolWindowView::widget(const std::string& controlName) const {
     return it == widgets_.end() ? nullptr : it->second;
 }
 
+ArrangementContext ToolWindowView::context() const {
+    ArrangementContext c;
+    c.controls = &window_->controls();
+    c.widget = [this](const std::string& name) { return widget(name); };
+    c.caption = [this](const std::string& name) -> QLabel* {
+        auto it = captions_.find(name);
+        return it == captions_.end() ? nullptr : it->second;
+    };
+    c.closeButton = window_->closeButton;
+    return c;
+}
+
 void ToolWindowView::build() {
     auto* outer = new QVBoxLayout(this);
+    // The window keeps its design size; its blocks spread over columns to fit.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     root_ = new QWidget(this);
     root_->setObjectName("ClientArea");
-    new QVBoxLayout(root_);
     outer->addWidget(root_);
+    arrangements_[""] = std::make_unique<Arrangement>("", root_, true, true);
+    viewports_[root_] = "";
+    root_->installEventFilter(this);
     for (const Control* c : window_->controls().all()) addWidget(*c);
+    relayout();
 }
 
 QWidget* ToolWindowView::containerFor(const Control& c) {
@@ -87,11 +133,14 @@ QWidget* ToolWindowView::createWidget(const Control& c) {
     switch (c.kind) {
         case ControlKind::PageControl: {
             auto* tabs = new QTabWidget;
-            connect(tabs, &QTabWidget::currentChanged, this, [this, name = c.name, tabs](int index) {
+            // Narrower tabs, so that a workspace's fifteen pages all show.
+            auto* style = new NarrowTabs;
+            style->setParent(tabs->tabBar());
+            tabs->tabBar()->setStyle(style);
+            connect(tabs, &QTabWidget::currentChanged, this, [this, name = c.name](int index) {
                 if (syncing_ || !window_ || index < 0) return;
                 const auto pages = window_->controls().pages(name);
                 if (index < int(pages.size())) window_->controls().setActivePage(pages[size_t(index)]);
-                (void)tabs;
             });
             w = tabs;
             break;
@@ -99,31 +148,41 @@ QWidget* ToolWindowView::createWidget(const Control& c) {
         case ControlKind::Page: {
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
             auto* inner = new QWidget;
             inner->setObjectName(q(c.name + "_contenuto"));
-            new QGridLayout(inner);
             scroll->setWidget(inner);
             w = scroll;
             break;
         }
-        case ControlKind::Group: {
-            auto* box = new QGroupBox(q(c.caption));
-            new QGridLayout(box);
-            w = box;
+        case ControlKind::Group: w = new QGroupBox(q(c.caption)); break;
+        case ControlKind::Label: {
+            auto* l = new QLabel(q(c.caption));
+            l->setWordWrap(true);
+            w = l;
             break;
         }
-        case ControlKind::Label: w = new QLabel(q(c.caption)); break;
         case ControlKind::Button: {
             auto* b = new QPushButton(q(c.caption));
             connect(b, &QPushButton::clicked, this, [this, name = c.name] {
                 if (window_) window_->run(name);
             });
+            if (c.caption == "?") {
+                // A help button is a small square beside what it explains.
+                b->setFixedWidth(std::max(b->sizeHint().height(), b->fontMetrics().horizontalAdvance("?") + 16));
+            }
             w = b;
             break;
         }
         case ControlKind::Edit:
         case ControlKind::DateEdit: {
             QLineEdit* e = c.kind == ControlKind::DateEdit ? new TEditData : new QLineEdit;
+            if (c.kind == ControlKind::DateEdit) {
+                e->setMaximumWidth(e->fontMetrics().horizontalAdvance("00/00/00000") + 16);
+            } else {
+                e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 20);
+                e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 60);
+            }
             connect(e, &QLineEdit::textEdited, this, [this, name = c.name](const QString& t) {
                 if (syncing_ || !window_) return;
                 syncing_ = true;
@@ -146,6 +205,8 @@ QWidget* ToolWindowView::createWidget(const Control& c) {
         }
         case ControlKind::ComboBox: {
             auto* b = new QComboBox;
+            b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 20);
+            b->setMaximumWidth(b->fontMetrics().averageCharWidth() * 60);
             connect(b, &QComboBox::currentTextChanged, this, [this, name = c.name](const QString& t) {
                 if (syncing_ || !window_) return;
                 syncing_ = true;
@@ -192,87 +253,122 @@ QWidget* ToolWindowView::createWidget(const Control& c) {
     return w;
 }
 
-void ToolWindowView::place(QWidget* container, const Control& c, QWidget* widget) {
-    // The label beside a field carries the field's caption.
-    QLabel* caption = nullptr;
-    const bool captioned = !c.caption.empty() &&
-                           (c.kind == ControlKind::Edit || c.kind == ControlKind::DateEdit ||
-                            c.kind == ControlKind::ComboBox || c.kind == ControlKind::SpinEdit ||
-                            c.kind == ControlKind::Memo || c.kind == ControlKind::ProgressBar ||
-                            c.kind == ControlKind::Grid);
-    if (captioned) {
-        caption = new QLabel(q(c.caption));
-        caption->setObjectName(q(c.name + "_etichetta"));
-        caption->setBuddy(widget);
-        captions_[c.name] = caption;
-    }
-
-    if (c.kind == ControlKind::Page) {
-        auto* tabs = qobject_cast<QTabWidget*>(container);
-        if (tabs) {
-            tabs->addTab(widget, q(c.caption));
-            return;
-        }
-    }
-
-    if (container == root_) {
-        auto* box = static_cast<QVBoxLayout*>(root_->layout());
-        if (c.kind == ControlKind::Button) {
-            // Consecutive buttons of the window share one row, right-aligned.
-            if (!buttonRow_ || box->indexOf(buttonRow_) != box->count() - 1) {
-                buttonRow_ = new QWidget;
-                auto* row = new QHBoxLayout(buttonRow_);
-                row->setContentsMargins(0, 0, 0, 0);
-                row->addStretch();
-                box->addWidget(buttonRow_);
-            }
-            buttonRow_->layout()->addWidget(widget);
-            return;
-        }
-        if (caption) box->addWidget(caption);
-        const int stretch = (c.kind == ControlKind::PageControl || c.kind == ControlKind::Grid) ? 3
-                            : c.kind == ControlKind::Memo                                         ? 1
-                                                                                                  : 0;
-        box->addWidget(widget, stretch);
-        return;
-    }
-
-    auto* grid = qobject_cast<QGridLayout*>(container->layout());
-    if (!grid) {
-        container->layout()->addWidget(widget);
-        return;
-    }
-    ControlKind containerKind = ControlKind::Group;
-    if (const Control* parent = window_->controls().find(c.parent)) containerKind = parent->kind;
-    const int columns = columnsOf(containerKind);
-    int& cell = nextCell_[container];
-    QWidget* item = widget;
-    if (caption) {
-        item = new QWidget;
-        auto* pair = new QVBoxLayout(item);
-        pair->setContentsMargins(0, 0, 0, 0);
-        pair->addWidget(caption);
-        pair->addWidget(widget);
-    }
-    if (fullRow(c.kind) || c.kind == ControlKind::Group) {
-        if (cell % columns) cell += columns - cell % columns;
-        const int span = fullRow(c.kind) ? columns : 1;
-        grid->addWidget(item, cell / columns, cell % columns, 1, span, Qt::AlignTop);
-        cell += span;
-        if (fullRow(c.kind) && cell % columns) cell += columns - cell % columns;
-        return;
-    }
-    grid->addWidget(item, cell / columns, cell % columns, Qt::AlignTop);
-    ++cell;
-    grid->setRowStretch(cell / columns + 1, 1);
-}
-
 void ToolWindowView::addWidget(const Control& c) {
     QWidget* w = createWidget(c);
     widgets_[c.name] = w;
-    place(containerFor(c), c, w);
+    QWidget* container = containerFor(c);
+    if (c.kind == ControlKind::Page) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(container == root_ ? nullptr : widget(c.parent)))
+            tabs->addTab(w, q(c.caption));
+        else
+            w->setParent(container);
+    } else {
+        // Every widget has its container as parent from the start; the
+        // arrangement puts it in place.
+        w->setParent(container);
+        w->hide();
+    }
+    if (captioned(c)) {
+        auto* caption = new QLabel(q(c.caption), container);
+        caption->setObjectName(q(c.name + "_etichetta"));
+        caption->setBuddy(w);
+        caption->hide();
+        captions_[c.name] = caption;
+    }
+    if (isContainer(c.kind)) {
+        const bool page = c.kind == ControlKind::Page;
+        QWidget* inside = page ? static_cast<QScrollArea*>(w)->widget() : w;
+        arrangements_[c.name] = std::make_unique<Arrangement>(c.name, inside, page, false);
+        if (page) {
+            viewports_[w] = c.name;
+            w->installEventFilter(this);
+        }
+    }
+    visible_[c.name] = c.visible;
     updateValue(c);
     updateState(c);
+}
+
+void ToolWindowView::relayout() {
+    relayoutPending_ = false;
+    if (!window_) return;
+    const ArrangementContext ctx = context();
+    // Every layout goes before any is built, so that a control moved to
+    // another container is never in two layouts at once.
+    for (auto& [name, arrangement] : arrangements_) delete arrangement->widget()->layout();
+    applyVisibility();
+    for (auto& [name, arrangement] : arrangements_) arrangement->build(ctx);
+    applyVisibility();
+    for (auto& [name, arrangement] : arrangements_)
+        if (arrangement->spreads()) spread(*arrangement);
+}
+
+void ToolWindowView::scheduleRelayout() {
+    if (relayoutPending_) return;
+    relayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (relayoutPending_) relayout();
+    });
+}
+
+void ToolWindowView::applyVisibility() {
+    const Controls& controls = window_->controls();
+    // What stands in a row of some container is placed; a group box or a
+    // page with nothing to show is not shown either.
+    std::set<std::string> placed;
+    std::map<std::string, std::vector<Controls::Row>> rowsOf;
+    for (const auto& [name, arrangement] : arrangements_) {
+        rowsOf[name] = controls.rows(name);
+        for (const auto& row : rowsOf[name])
+            for (const Control* c : row) placed.insert(c->name);
+    }
+    std::map<std::string, bool> memo;
+    std::function<bool(const Control&, int)> shows = [&](const Control& c, int depth) -> bool {
+        if (auto it = memo.find(c.name); it != memo.end()) return it->second;
+        const bool container = c.kind == ControlKind::Group || c.kind == ControlKind::Page;
+        bool on = c.visible && (placed.count(c.name) > 0 || c.kind == ControlKind::Page);
+        if (on && container) {
+            on = false;
+            if (depth < 32)
+                for (const auto& row : rowsOf[c.name])
+                    for (const Control* m : row) on = on || shows(*m, depth + 1);
+        }
+        memo[c.name] = on;
+        return on;
+    };
+    for (const Control* c : controls.all()) {
+        QWidget* w = widget(c->name);
+        if (!w) continue;
+        const bool on = shows(*c, 0);
+        if (c->kind == ControlKind::Page) {
+            // A page with nothing on it keeps its tab out of the way.
+            if (auto* tabs = qobject_cast<QTabWidget*>(widget(c->parent)); tabs && tabs->indexOf(w) >= 0)
+                tabs->setTabVisible(tabs->indexOf(w), on);
+            continue;
+        }
+        if (w->isHidden() == on) w->setVisible(on);
+        if (auto it = captions_.find(c->name); it != captions_.end() && it->second->isHidden() == on)
+            it->second->setVisible(on);
+    }
+}
+
+void ToolWindowView::spread(Arrangement& arrangement) {
+    QWidget* viewport = nullptr;
+    for (const auto& [object, name] : viewports_)
+        if (name == arrangement.container()) viewport = static_cast<QWidget*>(object);
+    if (!viewport) return;
+    QSize available = viewport->size();
+    if (auto* scroll = qobject_cast<QScrollArea*>(viewport)) available = scroll->maximumViewportSize();
+    arrangement.spread(context(), available);
+}
+
+bool ToolWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && window_) {
+        auto it = viewports_.find(watched);
+        if (it != viewports_.end())
+            if (auto a = arrangements_.find(it->second); a != arrangements_.end()) spread(*a->second);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ToolWindowView::updateValue(const Control& c) {
@@ -342,6 +438,7 @@ void ToolWindowView::updateValue(const Control& c) {
             for (size_t r = 0; r < c.rows.size(); ++r)
                 for (size_t col = 0; col < c.rows[r].size() && col < c.columns.size(); ++col)
                     t->setItem(int(r), int(col), new QTableWidgetItem(q(c.rows[r][col])));
+            t->resizeColumnsToContents();  // no heading cut
             break;
         }
         case ControlKind::Label: static_cast<QLabel*>(w)->setText(q(c.caption)); break;
@@ -356,12 +453,16 @@ void ToolWindowView::updateState(const Control& c) {
     QWidget* w = widget(c.name);
     if (!w) return;
     w->setEnabled(c.enabled);
-    if (c.kind != ControlKind::Page) w->setVisible(c.visible);
-    if (auto it = captions_.find(c.name); it != captions_.end()) {
-        it->second->setText(q(c.caption));
-        it->second->setVisible(c.visible);
+    w->setToolTip(q(c.hint));
+    if (auto it = captions_.find(c.name); it != captions_.end()) it->second->setText(q(c.caption));
+    if (visible_[c.name] != c.visible) {
+        visible_[c.name] = c.visible;
+        scheduleRelayout();
     }
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(c.readOnly);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setReadOnly(c.readOnly);
+        e->setEchoMode(c.password ? QLineEdit::Password : QLineEdit::Normal);
+    }
     if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(c.readOnly);
     if (auto* s = qobject_cast<QSpinBox*>(w)) s->setReadOnly(c.readOnly);
     if (c.kind == ControlKind::Page) {
@@ -383,22 +484,29 @@ void ToolWindowView::removeWidget(const std::string& name) {
     if (it == widgets_.end()) return;
     QWidget* w = it->second;
     widgets_.erase(it);
+    visible_.erase(name);
     if (auto cap = captions_.find(name); cap != captions_.end()) {
         delete cap->second;
         captions_.erase(cap);
     }
-    nextCell_.erase(w);
+    arrangements_.erase(name);
+    viewports_.erase(w);
     delete w;  // a page also leaves its tab widget
+    scheduleRelayout();
 }
 
 void ToolWindowView::controlChanged(const Control& c, ControlChange change) {
     switch (change) {
-        case ControlChange::Added: addWidget(c); break;
+        case ControlChange::Added:
+            addWidget(c);
+            scheduleRelayout();
+            break;
         case ControlChange::Value:
             if (!syncing_) updateValue(c);
             break;
         case ControlChange::State: updateState(c); break;
         case ControlChange::Removed: removeWidget(c.name); break;
+        case ControlChange::Moved: scheduleRelayout(); break;
     }
 }
 

@@ -1,7 +1,8 @@
 // The Qt view of a tool window, generated from its controls registry: every
-// named control becomes a widget with that object name and its caption; the
-// widgets and the registry are kept in step both ways, and button clicks run
-// the window's commands.
+// named control becomes a widget with that object name and its caption, laid
+// out in the rows the registry gives (gui/arrangement.h); the widgets and the
+// registry are kept in step both ways, and button clicks run the window's
+// commands.
 #pragma once
 
 #include <QWidget>
@@ -10,8 +11,8 @@
 #include <string>
 
 #include "common/toolwindow.h"
+#include "gui/arrangement.h"
 
-class QLayout;
 class QLabel;
 
 namespace brivona::gui {
@@ -40,27 +41,38 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     void addWidget(const Control& c);
     QWidget* createWidget(const Control& c);
     QWidget* containerFor(const Control& c);
-    void place(QWidget* container, const Control& c, QWidget* widget);
     void updateValue(const Control& c);
     void updateState(const Control& c);
     void removeWidget(const std::string& name);
+    ArrangementContext context() const;
+    // Lays every container out again from the registry (after controls were
+    // added, removed, moved, shown or hidden), now or at the next turn of the
+    // event loop.
+    void relayout();
+    void scheduleRelayout();
+    void applyVisibility();
+    void spread(Arrangement& arrangement);
 
     std::unique_ptr<Ui> ownedUi_;
     std::unique_ptr<TToolWindow> ownedWindow_;
     TToolWindow* window_;
     std::map<std::string, QWidget*> widgets_;
     std::map<std::string, QLabel*> captions_;  // the label beside a field
-    std::map<QWidget*, int> nextCell_;          // grid cell counter per container
+    std::map<std::string, bool> visible_;       // the registry's visibility last seen
+    // One arrangement per container: "" for the window, pages, group boxes.
+    std::map<std::string, std::unique_ptr<Arrangement>> arrangements_;
+    std::map<QObject*, std::string> viewports_;  // widget whose size a container spreads over
     QWidget* root_ = nullptr;
-    QWidget* buttonRow_ = nullptr;
     bool syncing_ = false;
     bool closing_ = false;
+    bool relayoutPending_ = false;
 };
 
 }  // namespace brivona::gui
