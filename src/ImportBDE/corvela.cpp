@@ -1,6 +1,7 @@
 #include "ImportBDE/corvela.h"
 
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -307,7 +308,6 @@ void ImportaFattureCorvela(TFormImport& form) {
     // The source: opened with the fields when "Connetti pentrix" was not pressed.
     std::unique_ptr<odbc::Statement> conta, fatture;
     long long totale = 0;
-    std::vector<int> indici;
     try {
         if (!form.ADOConnectionCorvela || !form.ADOConnectionCorvela->connection.connected()) apri(form);
         auto& connessione = form.ADOConnectionCorvela->connection;
@@ -322,14 +322,17 @@ void ImportaFattureCorvela(TFormImport& form) {
         form.ui().error(e.driverText());
         return;
     }
-    for (const auto& c : kColonne) {
-        const int i = fatture->columnIndex(c.sorgente);
+    // Source column -> the FTPENTRIX columns it fills; each source column is
+    // read once per row, in increasing order.
+    std::map<int, std::vector<size_t>> letture;
+    for (size_t k = 0; k < std::size(kColonne); ++k) {
+        const int i = fatture->columnIndex(kColonne[k].sorgente);
         if (i < 0) {
             run.abandon();
-            form.ui().error("Nella tabella fatture manca la colonna " + std::string(c.sorgente));
+            form.ui().error("Nella tabella fatture manca la colonna " + std::string(kColonne[k].sorgente));
             return;
         }
-        indici.push_back(i);
+        letture[i].push_back(k);
     }
 
     const std::string insert = statementoInsert();
@@ -340,18 +343,19 @@ void ImportaFattureCorvela(TFormImport& form) {
             ++fatti;
             // Every value of the row in its text form; a value the driver
             // cannot give (an impossible date) marks the row unreadable.
-            std::vector<std::optional<std::string>> testi;
+            std::vector<std::optional<std::string>> testi(std::size(kColonne));
             std::string illeggibile;
-            for (size_t k = 0; k < indici.size(); ++k) {
+            for (const auto& [indice, colonne] : letture) {
+                std::optional<std::string> v;
                 try {
-                    auto v = fatture->text(indici[k]);
-                    if (v) v = testoSorgente(fatture->columns()[indici[k]].kind, *v);
-                    testi.push_back(std::move(v));
+                    v = fatture->text(indice);
+                    if (v) v = testoSorgente(fatture->columns()[indice].kind, *v);
                 } catch (const odbc::Error& e) {
                     if (!e.isDataError()) throw;
-                    testi.emplace_back(std::nullopt);
-                    if (illeggibile.empty()) illeggibile = std::string(kColonne[k].sorgente) + ": " + e.driverText();
+                    if (illeggibile.empty())
+                        illeggibile = std::string(kColonne[colonne.front()].sorgente) + ": " + e.driverText();
                 }
+                for (size_t k : colonne) testi[k] = v;
             }
             const std::string numFat = testi[0].value_or("");
 

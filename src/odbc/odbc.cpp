@@ -4,9 +4,9 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "common/datetime.h"
 #include "common/format.h"
 #include "common/text.h"
 
@@ -62,19 +62,58 @@ ColumnKind kindOf(SQLSMALLINT type) {
     }
 }
 
-std::string twoDigits(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", n);
-    return buf;
+std::string digits(int n, int width) {
+    std::string s = std::to_string(n);
+    return s.size() < size_t(width) ? std::string(size_t(width) - s.size(), '0') + s : s;
 }
 
-std::string isoDate(int y, int m, int d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
+std::string twoDigits(int n) { return digits(n, 2); }
+
+std::string isoDate(int y, int m, int d) { return digits(y, 4) + "-" + twoDigits(m) + "-" + twoDigits(d); }
 
 std::string isoTime(int h, int m, int s) { return twoDigits(h) + ":" + twoDigits(m) + ":" + twoDigits(s); }
+
+// "yyyy-mm-dd[( |T)hh:mm[:ss[.fff]]]" or "hh:mm[:ss[.fff]]" in the form of
+// `kind`; nullopt when the text is not one.
+std::optional<std::string> dateTimeText(ColumnKind kind, const std::string& text) {
+    auto number = [](const std::string& s, size_t width, int min, int max) -> std::optional<int> {
+        if (s.size() != width && !(width == 2 && s.size() == 1)) return std::nullopt;
+        for (char c : s)
+            if (c < '0' || c > '9') return std::nullopt;
+        const int n = std::stoi(s);
+        if (n < min || n > max) return std::nullopt;
+        return n;
+    };
+    std::string datePart, timePart;
+    const auto sep = text.find_first_of(" T");
+    if (text.find('-') != std::string::npos) {
+        datePart = text.substr(0, sep);
+        if (sep != std::string::npos) timePart = trim(text.substr(sep + 1));
+    } else {
+        timePart = text;
+    }
+    std::string date, time = "00:00:00";
+    if (!datePart.empty()) {
+        const auto p = split(datePart, '-');
+        if (p.size() != 3) return std::nullopt;
+        const auto y = number(p[0], 4, 1, 9999), m = number(p[1], 2, 1, 12), d = number(p[2], 2, 1, 31);
+        if (!y || !m || !d || *d > daysInMonth(*y, *m)) return std::nullopt;
+        date = isoDate(*y, *m, *d);
+    }
+    if (!timePart.empty()) {
+        auto p = split(timePart.substr(0, timePart.find('.')), ':');
+        if (p.size() == 2) p.push_back("00");
+        if (p.size() != 3) return std::nullopt;
+        const auto h = number(p[0], 2, 0, 23), mi = number(p[1], 2, 0, 59), s = number(p[2], 2, 0, 59);
+        if (!h || !mi || !s) return std::nullopt;
+        time = isoTime(*h, *mi, *s);
+    }
+    switch (kind) {
+        case ColumnKind::Date: return date.empty() ? std::nullopt : std::optional<std::string>(date);
+        case ColumnKind::Time: return time;
+        default: return date.empty() ? std::nullopt : std::optional<std::string>(date + " " + time);
+    }
+}
 
 }  // namespace
 
@@ -241,12 +280,15 @@ std::optional<std::string> Statement::text(int index) {
         case ColumnKind::Date:
         case ColumnKind::Time:
         case ColumnKind::Timestamp: {
-            SQL_TIMESTAMP_STRUCT ts{};
-            check(SQLGetData(handle_, col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), "Lettura dei dati non riuscita");
-            if (indicator == SQL_NULL_DATA) return std::nullopt;
-            if (columns_[index].kind == ColumnKind::Date) return isoDate(ts.year, ts.month, ts.day);
-            if (columns_[index].kind == ColumnKind::Time) return isoTime(ts.hour, ts.minute, ts.second);
-            return isoDate(ts.year, ts.month, ts.day) + " " + isoTime(ts.hour, ts.minute, ts.second);
+            // Read as the driver writes it and checked here: a driver may give
+            // NULL, or zeros, for a text it cannot read as a date.
+            auto raw = characters(col);
+            if (!raw) return std::nullopt;
+            auto value = dateTimeText(columns_[index].kind, trim(*raw));
+            if (!value)
+                throw Error("Lettura dei dati non riuscita",
+                            {{"22007", 0, "Valore di data/ora non valido: " + connection_.scrub(*raw)}});
+            return value;
         }
         case ColumnKind::Float: {
             double v = 0;
@@ -278,21 +320,24 @@ std::optional<std::string> Statement::text(int index) {
             }
             return hex;
         }
-        default: {
-            // Text and exact numbers: character data, read in pieces.
-            std::string value;
-            char buf[4096];
-            for (;;) {
-                const SQLRETURN rc = SQLGetData(handle_, col, SQL_C_CHAR, buf, sizeof buf, &indicator);
-                if (rc == SQL_NO_DATA) break;
-                check(rc, "Lettura dei dati non riuscita");
-                if (indicator == SQL_NULL_DATA) return std::nullopt;
-                value += buf;  // NUL-terminated piece
-                if (rc == SQL_SUCCESS) break;
-            }
-            return value;
-        }
+        default: return characters(col);
     }
+}
+
+std::optional<std::string> Statement::characters(unsigned short column) {
+    // Character data, read in pieces.
+    std::string value;
+    char buf[4096];
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(handle_, column, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (rc == SQL_NO_DATA) break;
+        check(rc, "Lettura dei dati non riuscita");
+        if (ind == SQL_NULL_DATA) return std::nullopt;
+        value += buf;  // NUL-terminated piece
+        if (rc == SQL_SUCCESS) break;
+    }
+    return value;
 }
 
 void Statement::close() { SQLFreeStmt(handle_, SQL_CLOSE); }

@@ -120,10 +120,14 @@ public:
     // Moves to the next row; false at the end.
     bool fetch();
     // Column `index` (0-based) of the current row as text; nullopt for NULL.
+    // Each column is read once per row, in increasing order (what every
+    // driver allows).
     //   Text: as the driver gives it (UTF-8); Integer, Decimal, Float: digits
     //   with '.' as decimal separator (floats in the shortest form up to 15
     //   significant digits); Bit: "1" / "0"; Date: yyyy-mm-dd; Time: hh:mm:ss;
-    //   Timestamp: yyyy-mm-dd hh:mm:ss (fractions of a second dropped);
+    //   Timestamp: yyyy-mm-dd hh:mm:ss (fractions of a second dropped; a
+    //   date alone gives midnight); a date or time that is not one is a data
+    //   exception (22007);
     //   Binary: hexadecimal digits.
     // Throws Error: a data exception (class 22) for a value the driver cannot
     // give in that form, anything else for a failure of the connection.
@@ -133,6 +137,7 @@ public:
 
 private:
     void check(short rc, const char* context);
+    std::optional<std::string> characters(unsigned short column);
     Connection& connection_;
     void* handle_ = nullptr;
     std::vector<Column> columns_;

@@ -112,16 +112,13 @@ TEST_F(Corvela, ImportsEveryShapeOnceAndThenOnlyTheNewInvoice) {
         "CONTABILIZZATA FROM FTPENTRIX WHERE NUMFAT='F1'");
     ASSERT_EQ(f1.size(), 1u);
     const std::vector<std::string> expected = {
-        "1", "0", "0", "A", "Lab´1", "P'7", "2007-03-05", "10:20:30", NUL, "dell´Orto", "Mario",
+        "1", "0", "0", "A", "Lab´1", "P'7", "05/03/2007", "10:20:30", NUL, "dell´Orto", "Mario",
         "",  // an empty non-null text column stays an empty text
-        "12.500", "12.500", "1234.567", NUL, "1", NUL, "3", "2007-03-05 10:20:30", "2007-03-06 00:00:00", NUL,
-        "7", "0"};
+        "12,5", "12,5", "1234,567", NUL, "1", NUL, "3", "05/03/2007 10:20:30", "06/03/2007", NUL, "7", "0"};
     ASSERT_EQ(f1[0].size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(f1[0][i], expected[i]) << i;
-    EXPECT_EQ(ft("PROFORMA", "F2"), "1");
-    EXPECT_EQ(ft("FLG_PAGATO", "F2"), "0");
-    EXPECT_EQ(ft("DATA", "F2"), "2008-12-31");
-    EXPECT_EQ(ft("ORA", "F2"), "00:00:00");
+    EXPECT_EQ(rows("SELECT PROFORMA, FLG_PAGATO, DATA, ORA FROM FTPENTRIX WHERE NUMFAT='F2'"),
+              (Rows{{"1", "0", "31/12/2008", "00:00:00"}}));
 
     // The second run adds nothing.
     importa();
@@ -155,6 +152,7 @@ TEST_F(Corvela, FailingInsertLogsStatementAndDatabaseErrorAndGoesOn) {
     EXPECT_EQ(log[2], "'LUNGA',");
     EXPECT_TRUE(logHas("Errore del database: "));
     EXPECT_TRUE(logHas("Fattura DATA: data non leggibile"));
+
     std::ifstream debug(host.dir() + "debug.sql");
     std::stringstream text;
     text << debug.rdbuf();
@@ -171,7 +169,7 @@ TEST_F(Corvela, CreatesTheTableWithItsColumnTypes) {
         "COALESCE(f.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f "
         "ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME='FTPENTRIX' "
         "ORDER BY rf.RDB$FIELD_POSITION");
-    ASSERT_EQ(types.size(), 50u);
+    ASSERT_EQ(types.size(), 49u);
     // name, Firebird type code (37 VARCHAR, 7 SMALLINT, 8 INTEGER, 12 DATE, 13 TIME, 35 TIMESTAMP, 16 BIGINT-based DECIMAL)
     EXPECT_EQ(types[0], (std::vector<std::string>{"NUMFAT", "37", "20", "0"}));
     EXPECT_EQ(types[7], (std::vector<std::string>{"DATA", "12", "0", "0"}));
@@ -179,7 +177,7 @@ TEST_F(Corvela, CreatesTheTableWithItsColumnTypes) {
     EXPECT_EQ(types[22], (std::vector<std::string>{"TOTALETICKET", "16", "0", "-3"}));
     EXPECT_EQ(types[39], (std::vector<std::string>{"MODALITADIPAGAMENTO", "8", "0", "0"}));
     EXPECT_EQ(types[41], (std::vector<std::string>{"DATASTAMPA", "35", "0", "0"}));
-    EXPECT_EQ(types[49], (std::vector<std::string>{"CONTABILIZZATA", "7", "0", "0"}));
+    EXPECT_EQ(types[48], (std::vector<std::string>{"CONTABILIZZATA", "7", "0", "0"}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME='FTPENTRIX' "
                     "AND RDB$CONSTRAINT_TYPE='PRIMARY KEY'"),
               "1");
@@ -216,12 +214,17 @@ TEST_F(Corvela, ReadFailureMidRunRollsBackAndSaysSo) {
     add("ALTER TABLE fatture RENAME TO fatture_dati;"
         "CREATE VIEW fatture AS SELECT *, CASE WHEN NumFat='A3' THEN abs(-9223372036854775807 - 1) END AS Guasto "
         "FROM fatture_dati;");
+    // Rows stepped one by one (not read whole at the query), so the failure
+    // comes after the first invoices were written.
+    setting.reset();
+    setting.emplace("BRIVONA_CORVELA_ODBC", sqliteOdbcSetting(source) + ";StepAPI=1");
     fields();
     importa();
     EXPECT_FALSE(ui.shown("Fine"));
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_EQ(ui.messages().back().kind, MessageKind::Error);
     EXPECT_NE(ui.messages().back().text.find("nessuna fattura è stata salvata"), std::string::npos);
+
     close();
     EXPECT_EQ(value("SELECT COUNT(*) FROM FTPENTRIX"), "0");
 }

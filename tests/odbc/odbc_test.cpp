@@ -48,7 +48,8 @@ TEST_F(OdbcSqlite, ColumnsAsText) {
     odbc::Statement s(c);
     s.execute("SELECT * FROM t");
     using K = odbc::ColumnKind;
-    const std::vector<K> kinds = {K::Text, K::Integer, K::Decimal, K::Float, K::Bit, K::Date, K::Timestamp};
+    // The SQLite driver describes DECIMAL columns as text; the digits come the same.
+    const std::vector<K> kinds = {K::Text, K::Integer, K::Text, K::Float, K::Bit, K::Date, K::Timestamp};
     ASSERT_EQ(s.columns().size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(s.columns()[i].kind, kinds[i]) << s.columns()[i].name;
     EXPECT_EQ(s.columnIndex("momento"), 6);
