@@ -97,7 +97,7 @@ def main():
             "V" if n % 2 else "VA", "LAB'1" if n % 41 == 0 else "LAB1", "P%05d" % (n * 3),
             text(when(day, True)), text(datetime.datetime(1899, 12, 30) if exact_midnight
                                         else when(datetime.date(1899, 12, 30))),
-            None if n % 9 == 0 else "{%08X-0000-4000-8000-%012X}" % (n * 7919, n),
+            None if n % 9 == 0 else "%08X-0000-4000-8000-%012X" % (n * 7919, n),
             surname + " " + name, name, "USL%03d" % (n % 40) if n % 3 == 0 else "", "T%06d" % n if n % 8 == 0 else "",
             ("RSS%03dM%02dF205X" % (n % 1000, n % 100))[:16], "Via dell'Artigianato, %d" % (n % 150 + 1),
             cap, city, prov, "+39 0%d %07d" % (n % 9 + 1, n * 1234 % 10000000),
