@@ -64,6 +64,15 @@ isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.catalogo.sq
 echo "righe del catalogo origine: $(grep -c '^INSERT INTO' "$HOST/.catalogo.sql")"
 # --- end Source catalogue ------------------------------------------------------
 
+# --- Corvela source (Corvela invoices over ODBC) ----------------------------------
+# The laboratory system's "fatture" table in a SQLite file (demo/corvela_source.py),
+# read through Debian's SQLite ODBC driver: the setting puts the driver and the
+# file first in the connection string; the page's four fields are added after.
+echo "== Sorgente Corvela (SQLite, driver ODBC SQLite3)"
+python3 "$ROOT/demo/corvela_source.py" "$HOST/corvela.sqlite"
+export BRIVONA_CORVELA_ODBC="Driver=SQLite3;Database=$HOST/corvela.sqlite"
+# --- end Corvela source ------------------------------------------------------------
+
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue

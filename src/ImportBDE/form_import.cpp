@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ImportBDE/commands.h"
+#include "ImportBDE/corvela.h"
 #include "ImportBDE/helpers.h"
 #include "common/format.h"
 #include "common/settings.h"
@@ -277,6 +278,11 @@ void TFormImport::creaControlli() {
     Control& password = c.addEdit("EditCorvelaPassword", "Password", "GroupParametriConnessione");
     password.hint = "Non viene salvata: va inserita a ogni apertura";
     password.password = true;
+    c.addButton("ButtonConnettiPentrix", "Connetti pentrix", "TabSheet8", [this] { ButtonConnettiPentrixClick(); });
+    c.addButton("ButtonCorvelaImportFatture", "Importa fatture", "TabSheet8",
+                [this] { ButtonCorvelaImportFattureClick(); });
+    c.addLabel("LabelCorvelaImportFatture", "Crea (se manca) e importa i dati nella tabella FTPENTRIX",
+               beside("ButtonCorvelaImportFatture"));
 
     // Altro.
     c.addSpinEdit("SpinNRiempCarCorrente", "N° riempimento caratteri corrente:", "TabSheet9", 4, 10, 4);
@@ -419,6 +425,10 @@ bool TFormImport::ConnettiFBStat() {
     const Credentials credenziali = defaultCredentials();
     return ApriDatabase(IBDatabaseFBStat, cartella, file, credenziali.user, credenziali.password, ui());
 }
+
+void TFormImport::ButtonConnettiPentrixClick() { importbde::ConnettiPentrix(*this); }
+
+void TFormImport::ButtonCorvelaImportFattureClick() { importbde::ImportaFattureCorvela(*this); }
 
 void TFormImport::FormShow() {
     // Page 0 active (in Corvela mode, the Corvela page).

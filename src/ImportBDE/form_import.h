@@ -9,6 +9,7 @@
 // conventions (it is the RunHost of ImportBDE/run.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ImportBDE/run.h"
@@ -19,6 +20,9 @@
 #include "session/tabx.h"
 
 namespace brivona {
+namespace importbde {
+class CorvelaConnection;
+}
 
 // An SQL component of the window: the connection and the transaction its
 // statements run on (bound by Inizializzazione, or by the command using it).
@@ -64,6 +68,8 @@ public:
     legacy::Table TableBDE, TableBDE2;
     legacy::Query QueryBDE;
     legacy::Query QueryLinee;  // "SELECT * FROM LINEE.DB" on INITAB\LINEE
+    // The Corvela server (ODBC), opened by "Connetti pentrix" (ImportBDE/corvela.h).
+    std::shared_ptr<importbde::CorvelaConnection> ADOConnectionCorvela;
 
     // Disconnects IBDatabaseFBStat, then opens it on the database named by the
     // session parameter "ArchivioStat" (database-location procedure). True
@@ -75,6 +81,8 @@ public:
     void CaricaParametri();
 
     void ButtonCloseClick() { close(); }
+    void ButtonConnettiPentrixClick();
+    void ButtonCorvelaImportFattureClick();
 
     // Text of a named control (fields, check boxes "1"/"0", memo lines).
     std::string Testo(const std::string& control) const { return controls().text(control); }
