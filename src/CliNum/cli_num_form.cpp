@@ -2,15 +2,10 @@
 
 namespace brivona {
 
-TCliNumForm::TCliNumForm(TTabXForm& sessione)
-    : TToolWindow(sessione.ui(), "Rimappa clienti"), Sessione(sessione) {
-    width = 800;
-    height = 600;
+TCliNumForm::TCliNumForm(TTabXForm& sessione) : SessionToolWindow(sessione, "Rimappa clienti", 800, 600) {
     alwaysReleaseOnClose = true;
     creaControlli();
 }
-
-TCliNumForm::~TCliNumForm() = default;
 
 void TCliNumForm::creaControlli() {
     auto& c = controls();

@@ -2,19 +2,13 @@
 // applies them to the company database and the legacy accounting tables.
 #pragma once
 
-#include "common/toolwindow.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TCliNumForm : public TToolWindow {
+class TCliNumForm : public SessionToolWindow {
 public:
     explicit TCliNumForm(TTabXForm& sessione);
-    ~TCliNumForm() override;
-
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
 protected:
     virtual void creaControlli();

@@ -2,16 +2,11 @@
 
 namespace brivona {
 
-TExportVRLForm::TExportVRLForm(TTabXForm& sessione)
-    : TToolWindow(sessione.ui(), "Export VRL"), Sessione(sessione) {
-    width = 602;
-    height = 312;
+TExportVRLForm::TExportVRLForm(TTabXForm& sessione) : SessionToolWindow(sessione, "Export VRL", 602, 312) {
     alwaysReleaseOnClose = true;
     creaControlli();
-    setCaption("Export VRL - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
+    setCaption(captionWithUser("Export VRL"));
 }
-
-TExportVRLForm::~TExportVRLForm() = default;
 
 void TExportVRLForm::creaControlli() {
     auto& c = controls();

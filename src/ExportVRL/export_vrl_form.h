@@ -2,19 +2,13 @@
 // summaries and one PDF per delivery note of a day and series.
 #pragma once
 
-#include "common/toolwindow.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TExportVRLForm : public TToolWindow {
+class TExportVRLForm : public SessionToolWindow {
 public:
     explicit TExportVRLForm(TTabXForm& sessione);
-    ~TExportVRLForm() override;
-
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
 protected:
     virtual void creaControlli();

@@ -2,21 +2,13 @@
 // database into the catalogue tables of the company database.
 #pragma once
 
-#include "common/toolwindow.h"
-#include "session/listini.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TImportCatalogoForm : public TToolWindow {
+class TImportCatalogoForm : public LinkModuleToolWindow {
 public:
     explicit TImportCatalogoForm(TDataModuleListiniF& moduloListini);
-    ~TImportCatalogoForm() override;
-
-    TDataModuleListiniF& ModuloListini;
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
 protected:
     virtual void creaControlli();

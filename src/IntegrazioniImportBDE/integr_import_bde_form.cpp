@@ -3,17 +3,10 @@
 namespace brivona {
 
 TIntegrImportBDEForm::TIntegrImportBDEForm(TDataModuleListiniF& moduloListini)
-    : TToolWindow(moduloListini.Sessione().ui(), "Integrazioni import BDE"),
-      ModuloListini(moduloListini),
-      Sessione(moduloListini.Sessione()) {
-    width = 800;
-    height = 600;
+    : LinkModuleToolWindow(moduloListini, "Integrazioni import BDE", 800, 600) {
     creaControlli();
-    setCaption("Integrazioni import BDE - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
-    ApertaDaIngresso = false;
+    setCaption(captionWithUser("Integrazioni import BDE"));
 }
-
-TIntegrImportBDEForm::~TIntegrImportBDEForm() = default;
 
 void TIntegrImportBDEForm::creaControlli() {
     auto& c = controls();

@@ -2,21 +2,13 @@
 // imported movements, agents' commissions, price reassignment.
 #pragma once
 
-#include "common/toolwindow.h"
-#include "session/listini.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TIntegrImportBDEForm : public TToolWindow {
+class TIntegrImportBDEForm : public LinkModuleToolWindow {
 public:
     explicit TIntegrImportBDEForm(TDataModuleListiniF& moduloListini);
-    ~TIntegrImportBDEForm() override;
-
-    TDataModuleListiniF& ModuloListini;
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
 protected:
     virtual void creaControlli();
