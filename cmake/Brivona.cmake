@@ -1,7 +1,12 @@
-# Warnings as errors for the project's own code.
+# Warnings for the project's own code; errors only in a developer or CI
+# build (./run and .ci/run set BRIVONA_WERROR), so that a user's or a
+# packager's build with another compiler or optimisation level still builds.
+option(BRIVONA_WERROR "Treat the project's compiler warnings as errors" OFF)
 function(brivona_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=deprecated-declarations)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(BRIVONA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=deprecated-declarations)
+  endif()
 endfunction()
 
 # brivona_layer(NAME DIR [DEPS ...]): a static library of every .cpp in src/DIR.
