@@ -1,12 +1,10 @@
 // brivona-tools: the tools of the library without windows. A tool is launched
 // exactly as its entry point launches it, its commands run in order with the
 // answers given on the command line, then the window is closed as a person
-// would close it. Everything the window shows is printed, one line each.
-#include <unistd.h>
-
+// would close it. Everything the window shows is printed, one line each, and
+// after each command that ran an import, reset or export its summary line.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +31,10 @@ namespace {
 
 using namespace brivona;
 
-constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+// Exit status: every command completed with nothing rejected; a command did
+// not complete or an error box was shown; usage error or failed launch;
+// every command completed but records were rejected.
+constexpr int kOk = 0, kFailed = 1, kUsage = 2, kRejected = 3;
 
 const char* const kUsageText =
     "uso:\n"
@@ -74,8 +75,15 @@ std::string helpText() {
            "                      piu' comandi vengono eseguiti in ordine nella stessa finestra\n"
            "\n"
            "Uscita: ogni riga di log appena aggiunta; ogni messaggio come \"[warning] testo\",\n"
-           "\"[error] testo\", \"[information] testo\", \"[confirmation] testo -> yes\".\n"
-           "Stato d'uscita: 0 nessun messaggio d'errore, 1 almeno uno, 2 errore d'uso o avvio fallito.\n"
+           "\"[error] testo\", \"[information] testo\", \"[confirmation] testo -> yes\"; dopo ogni\n"
+           "comando che esegue un'importazione, un azzeramento o un'esportazione la riga\n"
+           "\"[riepilogo] COMANDO: letti N, scritti N, scartati N, esito completato|fallito\"\n"
+           "(letti: record letti dall'origine; scritti: righe scritte nel database aziendale e\n"
+           "confermate; scartati: record rifiutati e riportati nel log). Un comando la cui\n"
+           "conferma riceve No non esegue nulla e non ha riepilogo.\n"
+           "Stato d'uscita: 0 ogni comando completato senza record scartati; 3 ogni comando\n"
+           "completato ma con record scartati; 1 un comando non completato (annullato, fallito,\n"
+           "origine mancante) o un messaggio d'errore mostrato; 2 errore d'uso o avvio fallito.\n"
            "\n"
            "Altri comandi:\n"
            "  setup               crea user/user.fdb se manca; scrive l'utente e i suoi parametri\n"
@@ -107,6 +115,19 @@ std::optional<std::pair<std::string, std::string>> assignment(const std::string&
     return std::make_pair(text.substr(0, eq), text.substr(eq + 1));
 }
 
+// The scripted Ui of the runner: prints every line it records.
+class RunnerUi : public ScriptedUi {
+public:
+    RunnerUi() {
+        setEcho([this](const std::string& text) { print(text); });
+    }
+    void print(const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+};
+
 // --- tools -------------------------------------------------------------------------
 
 // One step of a tool run, in command-line order.
@@ -115,13 +136,33 @@ struct Step {
     std::string a, b;
 };
 
+// The figures of every run a command made, added up.
+struct CommandOutcome {
+    bool ran = false;  // at least one run reported
+    RunSummary total;
+};
+
+CommandOutcome outcomeSince(const ScriptedUi& ui, size_t first) {
+    CommandOutcome o;
+    const auto& all = ui.runSummaries();
+    o.total.completed = true;
+    for (size_t i = first; i < all.size(); ++i) {
+        o.ran = true;
+        o.total.read += all[i].read;
+        o.total.written += all[i].written;
+        o.total.rejected += all[i].rejected;
+        o.total.completed = o.total.completed && all[i].completed;
+    }
+    return o;
+}
+
+std::string summaryLine(const std::string& command, const RunSummary& s) {
+    return "[riepilogo] " + command + ": letti " + std::to_string(s.read) + ", scritti " + std::to_string(s.written) +
+           ", scartati " + std::to_string(s.rejected) + ", esito " + (s.completed ? "completato" : "fallito");
+}
+
 int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps) {
-    ScriptedUi ui;
-    ui.setEcho([](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    });
+    RunnerUi ui;
     auto window = launchTool(kind, user, windowId, ui);
     if (!window) {
         std::cerr << "brivona-tools: avvio di " << toolInfo(kind).command << " non riuscito\n";
@@ -144,6 +185,7 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
         }
     }
 
+    bool incomplete = false, rejected = false;
     for (const auto& s : steps) {
         switch (s.kind) {
             case Step::Set:
@@ -160,12 +202,18 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
             case Step::AllYes: ui.setAnswerAllYes(true); break;
             case Step::File: ui.queueFile(s.a); break;
             case Step::Command: {
+                const size_t before = ui.runSummaries().size();
                 const RunStatus status = window->run(s.a);
+                if (const CommandOutcome o = outcomeSince(ui, before); o.ran) {
+                    ui.print(summaryLine(s.a, o.total));
+                    incomplete = incomplete || !o.total.completed;
+                    rejected = rejected || o.total.rejected > 0;
+                }
                 if (status == RunStatus::Disabled)
                     std::cerr << "brivona-tools: il comando " << s.a << " non e' disponibile (disabilitato)\n";
                 if (status == RunStatus::Closed) {
                     std::cerr << "brivona-tools: la finestra e' stata chiusa prima del comando " << s.a << "\n";
-                    return ui.errorShown() ? kFailed : kUsage;
+                    return ui.errorShown() || incomplete ? kFailed : kUsage;
                 }
                 if (status == RunStatus::Disabled) {
                     window->close();
@@ -184,7 +232,8 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
         if (!window->closed()) window->close();
     }
     window.reset();
-    return ui.errorShown() ? kFailed : kOk;
+    if (ui.errorShown() || incomplete) return kFailed;
+    return rejected ? kRejected : kOk;
 }
 
 int runSetup(const UserSetup& given, std::optional<int> user) {

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "entry/entry_fixture.h"
+#include "legacy/fixture.h"
 
 using namespace brivona;
 using namespace brivona::test;
@@ -87,4 +93,49 @@ TEST(Runner, SetupWritesUserAndParameters) {
     EXPECT_EQ(querySql(userDb, "SELECT VALORE FROM TABPELMORA WHERE UTENTE=7 AND PARAMETRO='Archivio'"), "/x/a.fdb");
     EXPECT_EQ(runTools("--host-dir " + host + " setup --name X").status, 2);
     EXPECT_EQ(runTools("--help").status, 0);
+}
+
+namespace {
+
+// OPERATOR.DB of the legacy archive with `codes` as codes and descriptions.
+void writeOperators(const std::string& legacyDir, const std::vector<std::string>& codes) {
+    legacy::FixtureTable t;
+    t.file = "OPERATOR.DB";
+    t.fields = {legacy::parseFieldType("Codice", "A10"), legacy::parseFieldType("Descrizione", "A40")};
+    for (const auto& c : codes) t.rows.push_back({c, "Operatore " + c});
+    const std::string dir = legacyDir + "INITAB/OPERATOR";
+    std::filesystem::create_directories(dir);
+    legacy::writeFixtureTable(dir, t);
+}
+
+}  // namespace
+
+// Every count a closing line or the summary shows is counted while reading
+// and writing, never taken from the record count of the legacy header: here
+// the header says 99 records where the table holds 3.
+TEST(Runner, CountsAreTheRecordsActuallyRead) {
+    EntryHost env;
+    const std::string legacyDir = env.host().dir() + "legacy/";
+    env.host().setParam(1, "Directory di lavoro", legacyDir);
+    writeOperators(legacyDir, {"A", "B", "C"});
+    {
+        std::fstream db(legacyDir + "INITAB/OPERATOR/OPERATOR.DB", std::ios::in | std::ios::out | std::ios::binary);
+        const unsigned char count[4] = {99, 0, 0, 0};  // header record count, little endian, at offset 6
+        db.seekp(6);
+        db.write(reinterpret_cast<const char*>(count), 4);
+    }
+    const ToolsRun r = runTools("--host-dir " + env.host().dir() + " --user 1 import-bde --yes ButtonImpOperator");
+    const std::string all = join(r.lines, "\n");
+    EXPECT_EQ(all.find("99"), std::string::npos) << all;
+    // A reader that refuses the damaged header fails the command instead;
+    // a reader that reads it reports what it read.
+    if (has(r.lines, "[information] Elaborazione completata")) {
+        EXPECT_EQ(r.status, 0) << all;
+        EXPECT_TRUE(has(r.lines, "Riversamento dati OPERATOR completato: importati 3 record.")) << all;
+        EXPECT_TRUE(has(r.lines, "[riepilogo] ButtonImpOperator: letti 3, scritti 3, scartati 0, esito completato"))
+            << all;
+        EXPECT_EQ(querySql(env.host().companyDb(), "SELECT COUNT(*) FROM OPERATOR"), "3");
+    } else {
+        EXPECT_EQ(r.status, 1) << all;
+    }
 }
