@@ -3,8 +3,12 @@
 // answers given on the command line, then the window is closed as a person
 // would close it. Everything the window shows is printed, one line each, and
 // after each command that ran an import, reset or export its summary line.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +85,8 @@ std::string helpText() {
            "(letti: record letti dall'origine; scritti: righe scritte nel database aziendale e\n"
            "confermate; scartati: record rifiutati e riportati nel log). Un comando la cui\n"
            "conferma riceve No non esegue nulla e non ha riepilogo.\n"
+           "Con lo standard error su un terminale, durante ogni comando una riga di avanzamento\n"
+           "(percentuale, record letti, tempo trascorso), cancellata alla fine del comando.\n"
            "Stato d'uscita: 0 ogni comando completato senza record scartati; 3 ogni comando\n"
            "completato ma con record scartati; 1 un comando non completato (annullato, fallito,\n"
            "origine mancante) o un messaggio d'errore mostrato; 2 errore d'uso o avvio fallito.\n"
@@ -115,17 +121,106 @@ std::optional<std::pair<std::string, std::string>> assignment(const std::string&
     return std::make_pair(text.substr(0, eq), text.substr(eq + 1));
 }
 
-// The scripted Ui of the runner: prints every line it records.
+// --- the progress line ----------------------------------------------------------
+
+// One line on standard error while a command runs, when standard error is a
+// terminal: the command, the window's progress value, the records read and
+// the time elapsed. Erased before any output line and when the command ends.
+class ProgressLine {
+public:
+    ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+
+    void begin(const std::string& command) {
+        command_ = command;
+        percent_ = -1;
+        read_ = 0;
+        active_ = enabled_;
+        start_ = Clock::now();
+        lastDraw_ = {};
+    }
+    void percent(int p) {
+        percent_ = p;
+        update();
+    }
+    void read(long long n) {
+        read_ = n;
+        update();
+    }
+    // Redraws at most a few times a second.
+    void update() {
+        if (!active_) return;
+        const auto now = Clock::now();
+        if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+        lastDraw_ = now;
+        draw(now);
+    }
+    void erase() {
+        if (!drawn_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+    void end() {
+        erase();
+        active_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void draw(Clock::time_point now) {
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "%s  letti %lld  %lld:%02lld",
+                      percent_ >= 0 ? (std::to_string(percent_) + "%").c_str() : "", read_, seconds / 60,
+                      seconds % 60);
+        std::string line = command_ + "  " + figures;
+        winsize ws{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && line.size() >= ws.ws_col)
+            line = utf8Left(line, ws.ws_col - 1);
+        std::fputs(("\r\033[K" + line).c_str(), stderr);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    bool enabled_;
+    bool active_ = false;
+    bool drawn_ = false;
+    std::string command_;
+    int percent_ = -1;
+    long long read_ = 0;
+    Clock::time_point start_, lastDraw_;
+};
+
+// The scripted Ui of the runner: prints every line it records and feeds the
+// progress line.
 class RunnerUi : public ScriptedUi {
 public:
-    RunnerUi() {
+    explicit RunnerUi(ProgressLine& line) : line_(line) {
         setEcho([this](const std::string& text) { print(text); });
     }
     void print(const std::string& text) {
+        line_.erase();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
+    void progress(const std::string& control, int percent) override {
+        ScriptedUi::progress(control, percent);
+        line_.percent(percent);
+    }
+    void infoProgress(int percent) override {
+        ScriptedUi::infoProgress(percent);
+        line_.percent(percent);
+    }
+    void processEvents() override {
+        ScriptedUi::processEvents();
+        line_.update();
+    }
+    void runProgress(const RunSummary& figures) override { line_.read(figures.read); }
+
+private:
+    ProgressLine& line_;
 };
 
 // --- tools -------------------------------------------------------------------------
@@ -162,7 +257,8 @@ std::string summaryLine(const std::string& command, const RunSummary& s) {
 }
 
 int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps) {
-    RunnerUi ui;
+    ProgressLine progressLine;
+    RunnerUi ui(progressLine);
     auto window = launchTool(kind, user, windowId, ui);
     if (!window) {
         std::cerr << "brivona-tools: avvio di " << toolInfo(kind).command << " non riuscito\n";
@@ -203,7 +299,9 @@ int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& step
             case Step::File: ui.queueFile(s.a); break;
             case Step::Command: {
                 const size_t before = ui.runSummaries().size();
+                progressLine.begin(s.a);
                 const RunStatus status = window->run(s.a);
+                progressLine.end();
                 if (const CommandOutcome o = outcomeSince(ui, before); o.ran) {
                     ui.print(summaryLine(s.a, o.total));
                     incomplete = incomplete || !o.total.completed;

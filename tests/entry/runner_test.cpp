@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,4 +139,57 @@ TEST(Runner, CountsAreTheRecordsActuallyRead) {
     } else {
         EXPECT_EQ(r.status, 1) << all;
     }
+}
+
+// On a terminal the runner draws one progress line per command on standard
+// error and erases it when the command ends; standard output is the same as
+// without a terminal.
+TEST(Runner, ProgressLineOnlyOnATerminal) {
+    EntryHost env;
+    const std::string legacyDir = env.host().dir() + "legacy/";
+    env.host().setParam(1, "Directory di lavoro", legacyDir);
+    writeOperators(legacyDir, {"A", "B"});
+    const std::string args = "--host-dir " + env.host().dir() + " --user 1 import-bde --yes ButtonImpOperator";
+    const ToolsRun plain = runTools(args);
+    ASSERT_EQ(plain.status, 0) << join(plain.lines, "\n");
+    execSql(env.host().companyDb(), "DELETE FROM OPERATOR");  // the same run again
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string outFile = env.host().dir() + "stdout.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(master);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        std::vector<std::string> parts = split(args, ' ');
+        std::vector<char*> argv{const_cast<char*>(BRIVONA_TOOLS)};
+        for (auto& p : parts) argv.push_back(p.data());
+        argv.push_back(nullptr);
+        ::execv(BRIVONA_TOOLS, argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string terminal;
+    char buf[1024];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) terminal.append(buf, static_cast<size_t>(n));
+    ::close(master);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+
+    std::ifstream in(outFile);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) lines.push_back(l);
+    EXPECT_EQ(lines, plain.lines);
+    // The line names the command with the figures, and is erased at the end.
+    EXPECT_NE(terminal.find("ButtonImpOperator  "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("%  letti "), std::string::npos) << terminal;
+    const std::string erase = "\r\x1b[K";
+    ASSERT_GE(terminal.size(), erase.size());
+    EXPECT_EQ(terminal.substr(terminal.size() - erase.size()), erase) << terminal;
 }
