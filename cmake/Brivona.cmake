@@ -1,7 +1,18 @@
-# Warnings as errors for the project's own code.
+# Warnings for the project's own code; errors only in a developer or CI
+# build (./run and .ci/run set BRIVONA_WERROR), so that a user's or a
+# packager's build with another compiler or optimisation level still builds.
+# GCC 12 at -O2/-O3 reports false -Wrestrict overlaps inside std::string
+# (GCC bug 105329) in any file that prepends to a string ("x" + s, insert(0,
+# ...)): the warning says nothing about our code there and stays off.
+option(BRIVONA_WERROR "Treat the project's compiler warnings as errors" OFF)
 function(brivona_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=deprecated-declarations)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(BRIVONA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=deprecated-declarations)
+  endif()
 endfunction()
 
 # brivona_layer(NAME DIR [DEPS ...]): a static library of every .cpp in src/DIR.

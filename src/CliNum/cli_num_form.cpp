@@ -2,16 +2,11 @@
 
 namespace brivona {
 
-TCliNumForm::TCliNumForm(TTabXForm& sessione)
-    : TToolWindow(sessione.ui(), "Rimappa clienti"), Sessione(sessione) {
-    width = 800;
-    height = 600;
+TCliNumForm::TCliNumForm(TTabXForm& sessione) : SessionToolWindow(sessione, "Rimappa clienti", 800, 600) {
     alwaysReleaseOnClose = true;
     creaControlli();
     clinum::prepareWorkTable(*this, Sessione);
 }
-
-TCliNumForm::~TCliNumForm() = default;
 
 void TCliNumForm::creaControlli() {
     auto& c = controls();

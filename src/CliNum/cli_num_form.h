@@ -3,19 +3,15 @@
 #pragma once
 
 #include "CliNum/remap.h"
-#include "common/toolwindow.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TCliNumForm : public TToolWindow {
+class TCliNumForm : public SessionToolWindow {
 public:
     explicit TCliNumForm(TTabXForm& sessione);
-    ~TCliNumForm() override;
 
-    TTabXForm& Sessione;
 
-    void ButtonChiudiClick() { close(); }
     void ButtonAnalizzaClick() { lastRun_ = clinum::analyse(*this, Sessione); }
     void ButtonRimappaClick() { lastRun_ = clinum::remap(*this, Sessione); }
 

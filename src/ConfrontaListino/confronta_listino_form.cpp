@@ -3,17 +3,10 @@
 namespace brivona {
 
 TConfrontaListinoForm::TConfrontaListinoForm(TDataModuleListiniF& moduloListini)
-    : TToolWindow(moduloListini.Sessione().ui(), "Confronta listino"),
-      ModuloListini(moduloListini),
-      Sessione(moduloListini.Sessione()) {
-    width = 728;
-    height = 403;
+    : LinkModuleToolWindow(moduloListini, "Confronta listino", 728, 403) {
     creaControlli();
-    setCaption("Confronta anamag con listino  - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
-    ApertaDaIngresso = false;
+    setCaption(captionWithUser("Confronta anamag con listino "));
 }
-
-TConfrontaListinoForm::~TConfrontaListinoForm() = default;
 
 void TConfrontaListinoForm::creaControlli() {
     auto& c = controls();

@@ -2,21 +2,13 @@
 // article master that a price-list database lacks, and their addition.
 #pragma once
 
-#include "common/toolwindow.h"
-#include "session/listini.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TConfrontaListinoForm : public TToolWindow {
+class TConfrontaListinoForm : public LinkModuleToolWindow {
 public:
     explicit TConfrontaListinoForm(TDataModuleListiniF& moduloListini);
-    ~TConfrontaListinoForm() override;
-
-    TDataModuleListiniF& ModuloListini;
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
 protected:
     virtual void creaControlli();

@@ -7,13 +7,10 @@
 
 namespace brivona {
 
-TExportVRLForm::TExportVRLForm(TTabXForm& sessione)
-    : TToolWindow(sessione.ui(), "Export VRL"), Sessione(sessione) {
-    width = 602;
-    height = 312;
+TExportVRLForm::TExportVRLForm(TTabXForm& sessione) : SessionToolWindow(sessione, "Export VRL", 602, 312) {
     alwaysReleaseOnClose = true;
     creaControlli();
-    setCaption("Export VRL - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
+    setCaption(captionWithUser("Export VRL"));
 }
 
 TExportVRLForm::~TExportVRLForm() = default;

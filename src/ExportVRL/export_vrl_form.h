@@ -3,17 +3,15 @@
 #pragma once
 
 #include "ExportVRL/export_vrl.h"
-#include "common/toolwindow.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TExportVRLForm : public TToolWindow {
+class TExportVRLForm : public SessionToolWindow {
 public:
     explicit TExportVRLForm(TTabXForm& sessione);
     ~TExportVRLForm() override;
 
-    TTabXForm& Sessione;
 
     void ButtonEsportaClick();
     // Saves the six settings, then closes (the only way they are kept).

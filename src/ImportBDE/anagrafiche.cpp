@@ -283,6 +283,7 @@ void ImportaAnamag(RunHost& host, const std::string& magazzinoCorrente, ProfiloA
 
     long long fatti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
+        run.recordRead();
         run.execute(articolo.sql(), articolo.valori(tabella));
         run.execute(progressivo.sql(), progressivo.valori(tabella, {magazzinoTesto}));
         run.progress(++fatti, totale);
@@ -306,6 +307,7 @@ void AggiornaClassificazione5(RunHost& host) {
         "WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=? ";
     long long fatti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
+        run.recordRead();
         run.execute(sql, {valoreCampo(Forma::TestoLibero, tabella.text(i[0])),
                           valoreCampo(Forma::SempreTesto, tabella.text(i[1])),
                           valoreCampo(Forma::SempreTesto, tabella.text(i[2]))});

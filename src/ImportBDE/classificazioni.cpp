@@ -36,6 +36,7 @@ void percorri(RunHost& host, const std::string& cartella, const std::string& nom
     bool fallita = false;
     long long fatti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
+        run.recordRead();
         std::vector<std::string> valori;
         for (int i : indici) valori.push_back(tabella.text(i));
         ++fatti;

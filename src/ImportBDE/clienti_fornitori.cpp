@@ -189,6 +189,7 @@ void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni) {
     int rifiutati = 0;
     long long letti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
+        run.recordRead();
         auto passa = passaCodiceIniziale(host, iniziale, tabella.text(codice[0]), "Il codice cliente");
         if (!passa) return;  // rolled back: nothing of this run stays
         if (*passa) {
@@ -236,6 +237,7 @@ void ImportaFornitori(RunHost& host, const std::string& codiceInizialeTesto) {
     fb::Params valori;
     long long letti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
+        run.recordRead();
         const std::string codice = campi > 0 ? tabella.text(0) : std::string();
         auto passa = passaCodiceIniziale(host, iniziale, codice, "Il codice fornitore");
         if (!passa) return;

@@ -290,6 +290,7 @@ bool riversa(TFormImport& form, const Membro& m) {
         totale = sorgente.recordCount();
         for (sorgente.first(); !sorgente.eof();) {
             const bool annulla = run.cancelRequested();
+            run.recordRead();
             if (!run.execute(insert, valori(m, sorgente, conInfo8 ? &info8 : nullptr))) return false;
             ++fatti;
             sorgente.next();
@@ -305,7 +306,7 @@ bool riversa(TFormImport& form, const Membro& m) {
         return false;
     }
 
-    form.logAppend("Riversamento dati " + tabella + " completato: importati " + std::to_string(totale) + " record.");
+    form.logAppend("Riversamento dati " + tabella + " completato: importati " + std::to_string(fatti) + " record.");
     form.logAppend("");
     return run.finish();
 }

@@ -279,10 +279,14 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
     righe.setRange({legacy::Value{codice}}, {legacy::Value{codice}});
 
     tr.savepoint(kSavepoint);
+    run_.beginUnit();
+    run_.recordRead();  // the header
     bool integro = true;
     for (righe.first(); !righe.eof(); righe.next()) {
+        run_.recordRead();
         if (membro_.saltaRigheSenzaNumero && righe.text(1).empty()) {
             host_.logAppend("NRiga NULL per il documento " + righe.text(0));
+            run_.recordRejected();
             continue;
         }
         std::string riferimento;
@@ -299,10 +303,12 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
         host_.logAppend("Documento " + testate.field("NDocumento").asText() + " della serie " + nomeSerie +
                         " non importato: righe con errori");
     }
-    if (integro)
+    if (integro) {
         tr.releaseSavepoint(kSavepoint);
-    else
+    } else {
         tr.rollbackToSavepoint(kSavepoint);
+        run_.discardUnit();
+    }
     return true;
 }
 
@@ -442,7 +448,11 @@ void azzera(RunHost& host, Tipo tipo, const Filtri& f) {
     }
     RunAzzeramento run(host);
     try {
-        for (const auto& ist : istruzioni) run.statement(ist.sql).execute(ist.params);
+        for (const auto& ist : istruzioni) {
+            fb::Statement& st = run.statement(ist.sql);
+            st.execute(ist.params);
+            run.countWritten(st.rowsAffected());
+        }
     } catch (const fb::Error& e) {
         run.abandon();
         host.ui().error(e.text());

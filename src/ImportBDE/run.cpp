@@ -75,7 +75,26 @@ fb::Statement& StatementCache::prepare(const std::string& sql) {
 
 Run::Run(RunHost& host) : host_(host), statements_(host.session().IBTransaction1) {}
 
-Run::~Run() { abandon(); }
+Run::~Run() {
+    abandon();
+    if (declined_) return;
+    try {
+        host_.ui().runEnded(summary_);
+    } catch (...) {
+    }
+}
+
+void Run::recordRead() {
+    ++summary_.read;
+    host_.ui().runProgress(summary_);
+}
+
+void Run::beginUnit() { unitStart_ = summary_; }
+
+void Run::discardUnit() {
+    summary_.written = unitStart_.written;
+    summary_.rejected = unitStart_.rejected + (summary_.read - unitStart_.read);
+}
 
 TTabXForm& Run::session() { return host_.session(); }
 
@@ -99,6 +118,7 @@ void Run::progress(long long done, long long total) { host_.setProgress(percentO
 void Run::abandon() {
     if (finished_) return;
     finished_ = true;
+    summary_.written = 0;  // nothing of the run stays
     try {
         fb::Transaction& tr = transaction();
         if (tr.active()) tr.rollbackRetaining();
@@ -112,9 +132,11 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
     try {
         st = &statement(sql);
         st->execute(params);
+        summary_.written += st->rowsAffected();
         return true;
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
+        ++summary_.rejected;
         failedLines = statementLines(st, sql, params);
         return false;
     }
@@ -139,6 +161,7 @@ bool Run::commit(bool retaining) {
                 tr.commit();
         }
         markFinished();
+        summary_.completed = true;
         return true;
     } catch (const fb::Error& e) {
         abandon();
@@ -217,6 +240,7 @@ Transfer::Transfer(RunHost& host, const std::string& step) : Run(host) {
     started_ = host.ui().confirm("Avviare l'elaborazione?");
     if (!started_) {
         markFinished();
+        markDeclined();
         return;
     }
     host.ui().infoOpen();

@@ -16,6 +16,12 @@
 // at once (nothing is left pending for a later commit or the window's close);
 // the completion message is shown only after the commit succeeded, and a
 // failed commit is reported as a failure.
+//
+// Every run counts what it does (RunSummary): the command counts the legacy
+// records it reads (recordRead), the convention counts the rows its
+// statements write and the records it rejects. The figures go to the Ui as
+// the run goes and once when it ends (a run declined at its confirmation
+// reports nothing).
 #pragma once
 
 #include <map>
@@ -80,6 +86,19 @@ public:
     // ProgressDati = round(done / total * 100) (0 when total is 0).
     void progress(long long done, long long total);
 
+    // The run's figures. A command calls recordRead() once per legacy record
+    // it reads and recordRejected() for a record it leaves out with a log
+    // line of its own; rows written and rejected statements are counted by
+    // the convention. A unit (a document with its rows) goes in whole or not
+    // at all: discardUnit() takes back the rows written since beginUnit() and
+    // counts every record read since then as rejected.
+    void recordRead();
+    void recordRejected() { ++summary_.rejected; }
+    void countWritten(long long rows) { summary_.written += rows; }
+    void beginUnit();
+    void discardUnit();
+    const RunSummary& summary() const { return summary_; }
+
     // Ends the run without success: rollback (retaining) of its work.
     void abandon();
     bool finished() const { return finished_; }
@@ -94,10 +113,17 @@ protected:
     // Commits; on failure rolls back, logs and shows the error; true on success.
     bool commit(bool retaining);
     void markFinished() { finished_ = true; }
+    // The run was declined before it began: it reports no figures.
+    void markDeclined() { declined_ = true; }
 
     RunHost& host_;
     StatementCache statements_;
     bool finished_ = false;
+
+private:
+    RunSummary summary_;
+    RunSummary unitStart_;
+    bool declined_ = false;
 };
 
 class TolerantImport : public Run {

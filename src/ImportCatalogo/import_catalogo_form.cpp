@@ -3,17 +3,10 @@
 namespace brivona {
 
 TImportCatalogoForm::TImportCatalogoForm(TDataModuleListiniF& moduloListini)
-    : TToolWindow(moduloListini.Sessione().ui(), "ImportCatalogoForm"),
-      ModuloListini(moduloListini),
-      Sessione(moduloListini.Sessione()) {
-    width = 870;
-    height = 640;
+    : LinkModuleToolWindow(moduloListini, "ImportCatalogoForm", 870, 640) {
     creaControlli();
-    setCaption("Import Catalogo - Utente: " + Sessione.GetNomeUser() + " - Ditta: " + Sessione.Ditta());
-    ApertaDaIngresso = false;
+    setCaption(captionWithUser("Import Catalogo"));
 }
-
-TImportCatalogoForm::~TImportCatalogoForm() = default;
 
 void TImportCatalogoForm::creaControlli() {
     auto& c = controls();

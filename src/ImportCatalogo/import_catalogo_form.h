@@ -3,21 +3,13 @@
 #pragma once
 
 #include "ImportCatalogo/catalogue_copy.h"
-#include "common/toolwindow.h"
-#include "session/listini.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TImportCatalogoForm : public TToolWindow {
+class TImportCatalogoForm : public LinkModuleToolWindow {
 public:
     explicit TImportCatalogoForm(TDataModuleListiniF& moduloListini);
-    ~TImportCatalogoForm() override;
-
-    TDataModuleListiniF& ModuloListini;
-    TTabXForm& Sessione;
-
-    void ButtonChiudiClick() { close(); }
 
     // One pair of buttons per catalogue table, in the order of
     // catalogo::catalogueTables(): "Import <name>" copies the source table,

@@ -6,11 +6,7 @@ using integrazioni::Abbinamento;
 using integrazioni::Movimenti;
 
 TIntegrImportBDEForm::TIntegrImportBDEForm(TDataModuleListiniF& moduloListini)
-    : TToolWindow(moduloListini.Sessione().ui(), "Integrazioni import BDE"),
-      ModuloListini(moduloListini),
-      Sessione(moduloListini.Sessione()) {
-    width = 800;
-    height = 600;
+    : LinkModuleToolWindow(moduloListini, "Integrazioni import BDE", 800, 600) {
     creaControlli();
     MagazzinoCorrente = Sessione.CaricaParametro("MagazzinoCorrente");
     if (MagazzinoCorrente.empty()) MagazzinoCorrente = "1";

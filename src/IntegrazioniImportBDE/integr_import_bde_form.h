@@ -3,13 +3,11 @@
 #pragma once
 
 #include "IntegrazioniImportBDE/integrations.h"
-#include "common/toolwindow.h"
-#include "session/listini.h"
-#include "session/tabx.h"
+#include "session/session_window.h"
 
 namespace brivona {
 
-class TIntegrImportBDEForm : public TToolWindow {
+class TIntegrImportBDEForm : public LinkModuleToolWindow {
 public:
     // Create1 + Inizializzazione: the session from the link module, the
     // current warehouse ("MagazzinoCorrente", "1" when empty), the caption,
@@ -17,15 +15,12 @@ public:
     explicit TIntegrImportBDEForm(TDataModuleListiniF& moduloListini);
     ~TIntegrImportBDEForm() override;
 
-    TDataModuleListiniF& ModuloListini;
-    TTabXForm& Sessione;
     std::string MagazzinoCorrente;
 
     void Inizializzazione();
     std::string GetNomeTabella(const std::string& linea);
     std::string GetNomeTabellaRighe(const std::string& linea);
 
-    void ButtonChiudiClick() { close(); }
     void Button9Click();
     void ButtonGeneraMovMagClick();
     void ButtonGeneraMovOrdClick();

@@ -54,6 +54,7 @@ void ScriptedUi::clearRecords() {
     progress_.clear();
     infoLabels_.clear();
     dialogs_.clear();
+    summaries_.clear();
 }
 
 Answer ScriptedUi::message(MessageKind kind, const std::string& text, Buttons buttons) {

@@ -40,6 +40,8 @@ public:
     const std::vector<int>& progressValues() const { return progress_; }
     const std::vector<std::pair<std::string, std::string>>& infoLabelHistory() const { return infoLabels_; }
     const std::vector<TwoFieldDialog>& twoFieldDialogs() const { return dialogs_; }
+    // The figures of every run that ended, in order.
+    const std::vector<RunSummary>& runSummaries() const { return summaries_; }
     bool infoIsOpen() const { return infoOpen_; }
     int infoOpenCount() const { return infoOpenCount_; }
     bool errorShown() const;
@@ -63,6 +65,7 @@ public:
     std::optional<std::string> chooseFile(const std::string& title, const std::string& filter) override;
     std::optional<std::string> chooseFolder(const std::string& startFolder) override;
     std::optional<std::pair<std::string, std::string>> askTwoFields(const TwoFieldDialog& dialog) override;
+    void runEnded(const RunSummary& summary) override { summaries_.push_back(summary); }
 
 private:
     void record(const std::string& line);
@@ -84,6 +87,7 @@ private:
     std::vector<int> progress_;
     std::vector<std::pair<std::string, std::string>> infoLabels_;
     std::vector<TwoFieldDialog> dialogs_;
+    std::vector<RunSummary> summaries_;
 };
 
 }  // namespace brivona

@@ -26,6 +26,18 @@ struct TwoFieldDialog {
     int labelOffsetY = 0;  // pixels the label is moved (negative: up)
 };
 
+// The figures of one run of an import, reset or export command, as its run
+// convention counts them: legacy records read, rows written to the company
+// database (inserted, updated or deleted; zero when the run was rolled back),
+// records rejected (logged and left out), and whether the run reached its
+// end with its work committed.
+struct RunSummary {
+    long long read = 0;
+    long long written = 0;
+    long long rejected = 0;
+    bool completed = false;
+};
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -55,6 +67,12 @@ public:
     virtual std::optional<std::string> chooseFile(const std::string& title, const std::string& filter) = 0;
     virtual std::optional<std::string> chooseFolder(const std::string& startFolder) = 0;
     virtual std::optional<std::pair<std::string, std::string>> askTwoFields(const TwoFieldDialog& dialog) = 0;
+
+    // A run's figures while it goes (at least once per record read) and once
+    // at its end. The windows show them through their own controls; the
+    // command-line runner prints a summary line per command.
+    virtual void runProgress(const RunSummary&) {}
+    virtual void runEnded(const RunSummary&) {}
 
     // Convenience wrappers with the system's buttons.
     void warning(const std::string& text) { message(MessageKind::Warning, text, Buttons::Ok); }

@@ -1,5 +1,6 @@
 // The exported entry points: each opens one tool window for one user and
-// returns 0 at once; nothing thrown inside reaches the host.
+// returns 0 at once; nothing thrown inside reaches the host. The tool is
+// found by the entry point's own name in the tools' descriptor table.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -20,17 +21,18 @@
 
 namespace {
 
-std::int32_t apri(brivona::ToolKind kind, std::int32_t user, std::int32_t windowId) noexcept {
+std::int32_t openTool(const char* entryPoint, std::int32_t user, std::int32_t windowId) noexcept {
     try {
         brivona::applyLibraryFormatSettings();
+        const auto kind = brivona::toolByEntryPoint(entryPoint);
+        if (!kind) return 0;
         if (!brivona::gui::available()) {
-            std::fprintf(stderr, "brivona: %s richiede un'applicazione Qt attiva\n",
-                         brivona::toolInfo(kind).entryPoint);
+            std::fprintf(stderr, "brivona: %s richiede un'applicazione Qt attiva\n", entryPoint);
             return 0;
         }
         auto ui = std::make_unique<brivona::gui::QtUi>();
         brivona::gui::QtPresenter presenter(*ui);
-        auto window = brivona::launchTool(kind, user, windowId, *ui, &presenter);
+        auto window = brivona::launchTool(*kind, user, windowId, *ui, &presenter);
         if (window) presenter.adopt(std::move(window), std::move(ui));
     } catch (...) {
         // Nothing crosses into the host.
@@ -40,24 +42,16 @@ std::int32_t apri(brivona::ToolKind kind, std::int32_t user, std::int32_t window
 
 }  // namespace
 
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowImportBDEFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::ImportBDE, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowImportCorvelaFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::ImportCorvela, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowImportCatalogoFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::ImportCatalogo, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowConfrontaListinoFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::ConfrontaListino, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowIntegrImportBDEFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::Integrazioni, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowExportVRLFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::ExportVRL, user, windowId);
-}
-BRIVONA_EXPORT std::int32_t BRIVONA_CALL ShowCliNumFormX(std::int32_t user, std::int32_t windowId) {
-    return apri(brivona::ToolKind::CliNum, user, windowId);
-}
+// One exported function per descriptor row; exports.map lists the same names.
+#define BRIVONA_ENTRY_POINT(name)                                                         \
+    BRIVONA_EXPORT std::int32_t BRIVONA_CALL name(std::int32_t user, std::int32_t windowId) { \
+        return openTool(#name, user, windowId);                                           \
+    }
+
+BRIVONA_ENTRY_POINT(ShowImportBDEFormX)
+BRIVONA_ENTRY_POINT(ShowImportCorvelaFormX)
+BRIVONA_ENTRY_POINT(ShowImportCatalogoFormX)
+BRIVONA_ENTRY_POINT(ShowConfrontaListinoFormX)
+BRIVONA_ENTRY_POINT(ShowIntegrImportBDEFormX)
+BRIVONA_ENTRY_POINT(ShowExportVRLFormX)
+BRIVONA_ENTRY_POINT(ShowCliNumFormX)

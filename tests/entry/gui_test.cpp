@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "entry/entry_fixture.h"
+#include "entry/launch.h"
 #include "gui/dialogs.h"
 #include "gui/editdata_widget.h"
 #include "session/setup.h"
@@ -110,6 +111,11 @@ TEST(EntryPoints, OnlyTheSevenNamesAreExported) {
     EXPECT_EQ(names, (std::vector<std::string>{"ShowCliNumFormX", "ShowConfrontaListinoFormX", "ShowExportVRLFormX",
                                                "ShowImportBDEFormX", "ShowImportCatalogoFormX",
                                                "ShowImportCorvelaFormX", "ShowIntegrImportBDEFormX"}));
+    // The exported names are those of the tools' descriptor rows.
+    std::vector<std::string> described;
+    for (const auto& tool : tools()) described.push_back(tool.entryPoint);
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(names, described);
 }
 
 TEST(EntryPoints, EachToolOpensWithCaptionAndCloseButton) {
