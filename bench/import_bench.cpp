@@ -157,11 +157,11 @@ Valori valori(long long i) {
         return std::string();
     };
     Valori v;
-    for (const Colonna& c : colonneAnamag(ProfiloAnamag::Base))
-        if (c.forma != Forma::Fissa) v.anamag.push_back(valoreCampo(c.forma, campo(c.campo)));
-    for (const Colonna& c : colonneProgmag()) {
-        if (c.forma == Forma::Dato) v.progmag.push_back(std::string("1"));
-        else if (c.forma != Forma::Fissa) v.progmag.push_back(valoreCampo(c.forma, campo(c.campo)));
+    for (const ColumnMap& c : colonneAnamag(ProfiloAnamag::Base))
+        if (c.source == Source::Field) v.anamag.push_back(valoreSQL(c.form, campo(c.from)));
+    for (const ColumnMap& c : colonneProgmag()) {
+        if (c.source == Source::Supplied) v.progmag.push_back(std::string("1"));
+        else if (c.source == Source::Field) v.progmag.push_back(valoreSQL(c.form, campo(c.from)));
     }
     return v;
 }
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::string sqlAnamag = testoInsertAnamag(ProfiloAnamag::Base), sqlProgmag = testoInsertProgmag();
+    const std::string sqlAnamag = writerAnamag(ProfiloAnamag::Base).sql(), sqlProgmag = writerProgmag().sql();
 
     const Tempo letterali = soloNudo ? Tempo{} : baseline(dbLetterale, n, [&](fb::Transaction& tr, const Valori& v) {
         fb::Statement(tr, letterale(sqlAnamag, v.anamag)).execute();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ImportBDE/anagrafiche.h"
+#include "ImportBDE/column_map.h"
 #include "ImportBDE/helpers.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
@@ -21,17 +22,19 @@ std::string numero(int n) {
     return std::to_string(n);
 }
 
-// One legacy table walked in order by a stop-at-first-error run; `riga`
-// handles a record and answers false to stop.
+// One legacy table walked in order by a stop-at-first-error run, written by
+// `writer`; `riga` handles a record (given the texts of `campi`) and answers
+// false to stop.
 template <class Riga>
 void percorri(RunHost& host, const std::string& cartella, const std::string& nome,
-              const std::vector<std::string_view>& campi, Riga riga) {
+              const std::vector<std::string_view>& campi, InsertWriter& writer, Riga riga) {
     StopAtFirstErrorImport run(host);
     legacy::Table tabella;
     if (!run.openLegacy(tabella, legacyFolder(run.session(), cartella), nome + ".DB", nome)) return;
     const auto totale = tabella.recordCount();
     std::vector<int> indici;
-    if (!indiciCampi(host, tabella, nome, campi, indici)) return;
+    if (!findFields(host, tabella, nome, campi, indici)) return;
+    writer.bindTable(tabella);
 
     bool fallita = false;
     long long fatti = 0;
@@ -39,7 +42,7 @@ void percorri(RunHost& host, const std::string& cartella, const std::string& nom
         std::vector<std::string> valori;
         for (int i : indici) valori.push_back(tabella.text(i));
         ++fatti;
-        if (!riga(run, fatti, valori)) {
+        if (!riga(run, tabella, fatti, valori)) {
             fallita = true;
             break;
         }
@@ -70,52 +73,54 @@ void azzeraConConferma(RunHost& host, const std::string& domanda, const std::str
 
 void ImportaClassificazione(RunHost& host, int n) {
     const std::string cifra = numero(n);
-    const std::string sql =
-        "INSERT INTO CLASSIFICAZIONE" + cifra + " (CODICE,\n"
-        "DESCRIZIONE,DESCRIZIONE1) VALUES(\n"
-        "?,\n"
-        "?,\n"
-        "?)";
-    percorri(host, "INITAB\\CLART" + cifra, "CLART" + cifra, {"Descrizione"},
-             [&](StopAtFirstErrorImport& run, long long progressivo, const std::vector<std::string>& v) {
+    // CODICE the record's running number, DESCRIZIONE the first characters,
+    // DESCRIZIONE1 the whole description when it is longer (else NULL).
+    InsertWriter writer("CLASSIFICAZIONE" + cifra,
+                        {ColumnMap("CODICE", Source::Supplied, FormaValore::Chiave),
+                         ColumnMap("DESCRIZIONE", Source::Supplied, FormaValore::TestoAccentato),
+                         ColumnMap("DESCRIZIONE1", Source::Supplied, FormaValore::ChiaveAccentata)},
+                        InsertOptions().withHead("INSERT INTO CLASSIFICAZIONE" + cifra +
+                                                 " (CODICE,\nDESCRIZIONE,DESCRIZIONE1) VALUES("));
+    percorri(host, "INITAB\\CLART" + cifra, "CLART" + cifra, {"Descrizione"}, writer,
+             [&](StopAtFirstErrorImport& run, legacy::Table& t, long long progressivo,
+                 const std::vector<std::string>& v) {
                  const std::string& descrizione = v[0];
-                 const fb::Param breve =
-                     fb::nullIfEmpty(SostituisciApici(utf8Left(descrizione, kLunghezzaDescrizione)));
-                 fb::Param intera;
+                 Supplied intera;
                  if (utf8Length(descrizione) > kLunghezzaDescrizione) {
                      const size_t inizio = descrizione.find_first_not_of(' ');
-                     intera = SostituisciApici(descrizione.substr(inizio == std::string::npos ? 0 : inizio));
+                     intera = descrizione.substr(inizio == std::string::npos ? 0 : inizio);
                  }
-                 return run.execute(sql, {std::to_string(progressivo), breve, intera});
+                 return run.execute(writer, writer.values(t, {std::to_string(progressivo),
+                                                              utf8Left(descrizione, kLunghezzaDescrizione), intera}));
              });
 }
 
 void ImportaZone(RunHost& host) {
-    const std::string sql =
-        "INSERT INTO ZONE (CODICE,\n"
-        "DESCRIZIONE) VALUES(\n"
-        "?,\n"
-        "?)";
-    percorri(host, "INITAB\\ZONE", "ZONE", {"Codice", "Descrizione"},
-             [&](StopAtFirstErrorImport& run, long long, const std::vector<std::string>& v) {
-                 if (v[0].empty()) return true;
-                 return run.execute(sql, {v[0], valoreCampo(Forma::TestoLibero, v[1])});
+    InsertWriter writer("ZONE",
+                        {ColumnMap("CODICE", Source::Field, FormaValore::Chiave, "Codice"),
+                         ColumnMap("DESCRIZIONE", Source::Field, FormaValore::TestoAccentato, "Descrizione")},
+                        InsertOptions().withHead("INSERT INTO ZONE (CODICE,\nDESCRIZIONE) VALUES("));
+    percorri(host, "INITAB\\ZONE", "ZONE", {"Codice", "Descrizione"}, writer,
+             [&](StopAtFirstErrorImport& run, legacy::Table& t, long long, const std::vector<std::string>& v) {
+                 if (v[0].empty()) return true;  // records without code are passed over
+                 return run.execute(writer, writer.values(t));
              });
 }
 
 void ImportaClassZonaAge(RunHost& host) {
-    const std::string sql =
-        "INSERT INTO CLASSZONAAGE (CLASSIFICAZIONE,ZONA,\n"
-        "AGENTE) VALUES(\n"
-        "?,\n"
-        "?,\n"
-        "?)";
-    percorri(host, "INITAB\\CLZOAGE", "CLZOAGE", {"Classe", "Zona", "Agente"},
-             [&](StopAtFirstErrorImport& run, long long, const std::vector<std::string>& v) {
+    // The class and the zone are looked up by description; records that find
+    // neither, or have no agent, are passed over.
+    InsertWriter writer("CLASSZONAAGE",
+                        {ColumnMap("CLASSIFICAZIONE", Source::Supplied, FormaValore::Chiave),
+                         ColumnMap("ZONA", Source::Supplied, FormaValore::Chiave),
+                         ColumnMap("AGENTE", Source::Supplied, FormaValore::Chiave)},
+                        InsertOptions().withHead("INSERT INTO CLASSZONAAGE (CLASSIFICAZIONE,ZONA,\nAGENTE) VALUES("));
+    percorri(host, "INITAB\\CLZOAGE", "CLZOAGE", {"Classe", "Zona", "Agente"}, writer,
+             [&](StopAtFirstErrorImport& run, legacy::Table& t, long long, const std::vector<std::string>& v) {
                  const std::string classe = codicePerDescrizione(run, "CLASSIFICAZIONE1", v[0]);
                  const std::string zona = codicePerDescrizione(run, "ZONE", v[1]);
                  if (classe.empty() || zona.empty() || v[2].empty()) return true;
-                 return run.execute(sql, {classe, zona, v[2]});
+                 return run.execute(writer, writer.values(t, {classe, zona, v[2]}));
              });
 }
 

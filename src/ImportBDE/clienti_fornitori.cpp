@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ImportBDE/anagrafiche.h"
+#include "ImportBDE/column_map.h"
 #include "ImportBDE/helpers.h"
 #include "common/format.h"
 #include "common/text.h"
@@ -13,9 +14,27 @@ namespace brivona::importbde {
 
 namespace {
 
-const Colonne& colonneClienti() {
-    using F = Forma;
-    static const Colonne c = {
+// A customer column: a legacy field by name in a form, and whether the column
+// list breaks after it.
+struct Colonna : ColumnMap {
+    Colonna(const char* colonna, const char* campo, FormaValore forma, bool aCapo = false)
+        : ColumnMap(colonna, Source::Field, forma, campo) {
+        lineBreak = aCapo;
+    }
+    Colonna(const char* colonna, Source fonte, FormaValore forma) : ColumnMap(colonna, fonte, forma) {}
+};
+
+// The form names of this table.
+struct F {
+    static constexpr auto SempreTesto = FormaValore::ChiaveAccentata;
+    static constexpr auto Testo = FormaValore::Testo;
+    static constexpr auto TestoLibero = FormaValore::TestoAccentato;
+    static constexpr auto NumeroPunto = FormaValore::NumeroPunto;
+    static constexpr auto DataMeseGiorno = FormaValore::DataMeseGiorno;
+};
+
+const ColumnMaps& colonneClienti() {
+    static const std::vector<Colonna> tabella = {
         {"CODICE", "Codice", F::SempreTesto},
         {"CONTO", "Conto", F::TestoLibero},
         {"RAGSOC", "RagSoc", F::TestoLibero, true},
@@ -94,14 +113,17 @@ const Colonne& colonneClienti() {
         {"CODICEIBAN", "CodiceIBAN", F::TestoLibero},
         {"MAILFATTURAZIONE", "MailFatturazione", F::TestoLibero},
         {"MAILORDINI", "MailOrdini", F::TestoLibero, true},
-        {"ZONA", "", F::Dato},
-        {"SEGNALAZIONE", "", F::Dato},
-        {"TESTOSEGNALAZIONE", "", F::Dato},
+        // Supplied by the command from its options.
+        {"ZONA", Source::Supplied, F::TestoLibero},
+        {"SEGNALAZIONE", Source::Supplied, F::Testo},
+        {"TESTOSEGNALAZIONE", Source::Supplied, F::TestoLibero},
     };
+    static const ColumnMaps c(tabella.begin(), tabella.end());
     return c;
 }
 
-// The supplier statement and, per column, the legacy field position it takes.
+// The supplier statement up to its values and, per column, the legacy field
+// position it takes.
 constexpr const char* kInsertFornitori =
     "INSERT INTO FORNITO (CODICE, CONTO, RAGSOC, DESCRIZIONESINTETICA, NATURAGIURIDICA, INDIRIZZO, CAP, CITTA, "
     "PROVINCIA, NAZIONE, CODICEPAESE, TIPOPAESE, TELEFONO1, TELEFONO2, FAX, PI, CF, PIESTERA,\n"
@@ -125,6 +147,23 @@ constexpr std::array<int, kColonneFornitori> posizioniFornitori() {
 }
 constexpr auto kPosizioniFornitori = posizioniFornitori();
 static_assert(kPosizioniFornitori.back() == kPosizioneMailOrdini);
+
+// Each position a converted value (a date field through ReturnSQLDate, any
+// other as free text); MAILORDINI as free text without the date test. A
+// position the legacy table does not have reads as empty.
+ColumnMaps colonneFornitori() {
+    ColumnMaps c;
+    for (int p : kPosizioniFornitori) {
+        c.push_back(ColumnMap("", Source::Position,
+                              p == kPosizioneMailOrdini ? FormaValore::TestoAccentato : FormaValore::Convertito)
+                        .at(p));
+    }
+    return c;
+}
+
+InsertWriter writerFornitori() {
+    return InsertWriter("FORNITO", colonneFornitori(), InsertOptions().withHead(kInsertFornitori).onMissing(MissingField::Empty));
+}
 
 // The start code as a number; nullopt when the field is empty. False (after
 // the message) when it is not a whole number.
@@ -154,14 +193,6 @@ std::optional<bool> passaCodiceIniziale(RunHost& host, const std::optional<long 
 
 }  // namespace
 
-std::string testoInsertClienti() { return testoInsert("CLIENTI", colonneClienti()); }
-
-std::string testoInsertFornitori() {
-    std::string sql = kInsertFornitori;
-    for (int i = 0; i < kColonneFornitori; ++i) sql += i + 1 < kColonneFornitori ? "\n?," : "\n?)";
-    return sql;
-}
-
 void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni) {
     // The customer import keeps the library's decimal separator (its numbers
     // get "." value by value); the run restores the one it found at its end.
@@ -179,9 +210,10 @@ void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni) {
     }
     const auto totale = tabella.recordCount();
     std::vector<int> codice;
-    if (!indiciCampi(host, tabella, "CLIENTI", {"Codice"}, codice)) return;
-    RigaInsert riga("CLIENTI", colonneClienti());
-    riga.risolvi(host, tabella, "CLIENTI", /*campiFacoltativi=*/true);
+    if (!findFields(host, tabella, "CLIENTI", {"Codice"}, codice)) return;
+    // A field the legacy table lacks reads as empty.
+    InsertWriter riga("CLIENTI", colonneClienti(), InsertOptions().onMissing(MissingField::Empty));
+    riga.bindTable(tabella);
     const int info12 = tabella.fieldIndex("Info12");
     const int class1 = tabella.fieldIndex("Classificazione1");
     auto campo = [&](int i) { return i < 0 ? std::string() : tabella.text(i); };
@@ -192,12 +224,10 @@ void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni) {
         auto passa = passaCodiceIniziale(host, iniziale, tabella.text(codice[0]), "Il codice cliente");
         if (!passa) return;  // rolled back: nothing of this run stays
         if (*passa) {
-            const fb::Param zona =
-                opzioni.info12SuZona ? valoreCampo(Forma::TestoLibero, campo(info12)) : fb::Param{};
+            const Supplied zona = opzioni.info12SuZona ? Supplied{campo(info12)} : Supplied{};
             const std::string classe = opzioni.class1InSegnalazione ? campo(class1) : std::string();
-            const fb::Param segnalazione = classe.empty() ? fb::Param{} : fb::Param{"1"};
-            const fb::Param testoSegnalazione = valoreCampo(Forma::TestoLibero, classe);
-            if (!run.execute(riga.sql(), riga.valori(tabella, {zona, segnalazione, testoSegnalazione}))) ++rifiutati;
+            const Supplied segnalazione = classe.empty() ? Supplied{} : Supplied{"1"};
+            if (!run.execute(riga, riga.values(tabella, {zona, segnalazione, classe}))) ++rifiutati;
         }
         run.progress(++letti, totale);
     }
@@ -222,31 +252,14 @@ void ImportaFornitori(RunHost& host, const std::string& codiceInizialeTesto) {
     if (!run.openLegacy(tabella, legacyFolder(run.session(), "FORNITO"), "FORNITO.DB", "FORNITO")) return;
     const auto totale = tabella.recordCount();
     const int campi = tabella.fieldCount();
-    // Per column: the field position (-1 when the table is shorter) and whether it is a date.
-    std::array<int, kColonneFornitori> posizione{};
-    std::array<bool, kColonneFornitori> data{};
-    for (int k = 0; k < kColonneFornitori; ++k) {
-        const int p = kPosizioniFornitori[k];
-        posizione[k] = p < campi ? p : -1;
-        data[k] = posizione[k] >= 0 && p != kPosizioneMailOrdini &&
-                  tabella.fieldInfo(p).type == legacy::FieldType::Date;
-    }
-
-    const std::string sql = testoInsertFornitori();
-    fb::Params valori;
+    InsertWriter riga = writerFornitori();
+    riga.bindTable(tabella);
     long long letti = 0;
     for (tabella.first(); !tabella.eof(); tabella.next()) {
         const std::string codice = campi > 0 ? tabella.text(0) : std::string();
         auto passa = passaCodiceIniziale(host, iniziale, codice, "Il codice fornitore");
         if (!passa) return;
-        if (*passa) {
-            valori.clear();
-            for (int k = 0; k < kColonneFornitori; ++k) {
-                const std::string t = posizione[k] >= 0 ? tabella.text(posizione[k]) : std::string();
-                valori.push_back(valoreCampo(data[k] ? Forma::Data : Forma::TestoLibero, t));
-            }
-            run.execute(sql, valori);
-        }
+        if (*passa) run.execute(riga, riga.values(tabella));
         run.progress(++letti, totale);
     }
     run.finish();

@@ -26,8 +26,4 @@ void ImportaFornitori(RunHost& host, const std::string& codiceIniziale);
 void AzzeraClienti(RunHost& host);
 void AzzeraFornitori(RunHost& host);
 
-// The statements ("?" where values go), as prepared.
-std::string testoInsertClienti();
-std::string testoInsertFornitori();
-
 }  // namespace brivona::importbde

@@ -1,17 +1,17 @@
 // Page "Tabelle": the code-table transfers. One routine copies any code table
 // of the legacy archive into its company-database table; what differs from one
 // table to the next (step text, legacy folder and file, target, reset or
-// must-be-empty, columns and how each value is written) is a row of kMembri.
+// must-be-empty, and the column map of its statement) is a row of membri().
 //
 // Values are bound, never pasted: codes and plain values arrive exactly as the
 // legacy archive holds them (a code with an apostrophe is stored as it is),
 // while free text still has every apostrophe turned into "´".
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "ImportBDE/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
 #include "ImportBDE/helpers.h"
@@ -23,23 +23,23 @@ namespace brivona::importbde {
 
 namespace {
 
-// How a legacy value is written into its column.
-enum class Segno {
-    Chiave,    // the text, also when empty (never NULL)
-    ChiaveA,   // as Chiave, apostrophes turned into "´"
-    Semplice,  // the text; NULL when empty
-    A,         // as Semplice, apostrophes turned into "´"
-    N,         // as Semplice, "," turned into "."
-    D,         // the date, month first (mm/dd/yyyy); NULL when empty
-    S,         // the dd/mm/yyyy text through ReturnSQLDate; NULL when empty
-    Info8,     // the supplier's Info8 from the legacy FORNITO (as A); NULL when missing
-};
+// The columns of a code table: a legacy field (by default the column's own
+// name) in one of the value forms.
+constexpr auto Chiave = FormaValore::Chiave;          // the text, also when empty (never NULL)
+constexpr auto ChiaveA = FormaValore::ChiaveAccentata;  // as Chiave, apostrophes turned into "´"
+constexpr auto Semplice = FormaValore::Testo;         // the text; NULL when empty
+constexpr auto A = FormaValore::TestoAccentato;        // as Semplice, apostrophes turned into "´"
+constexpr auto N = FormaValore::NumeroPunto;           // as Semplice, "," turned into "."
+constexpr auto D = FormaValore::DataMeseGiorno;        // the date, month first (mm/dd/yyyy); NULL when empty
+constexpr auto S = FormaValore::DataSQL;               // the dd/mm/yyyy text through ReturnSQLDate; NULL when empty
 
-struct Colonna {
-    const char* colonna;
-    Segno segno = Segno::Semplice;
-    const char* campo = nullptr;  // legacy field; nullptr = the column's own name
+struct Colonna : ColumnMap {
+    Colonna(const char* colonna, FormaValore forma = Semplice, const char* campo = "")
+        : ColumnMap(colonna, Source::Field, forma, campo) {}
+    Colonna(ColumnMap c) : ColumnMap(std::move(c)) {}
 };
+// The supplier's Info8 from the legacy FORNITO, looked up by the record's Codice.
+const ColumnMap Info8("CAUSALERITENUTA", Source::Lookup, A, "Codice");
 
 enum class Azzeramento { Svuota, DeveEssereVuota };
 
@@ -52,12 +52,11 @@ struct Membro {
     const char* tabella;       // target table
     const char* nomeLegacy;    // name in "Riversamento tabella X in corso..." and in the missing-table line
     Azzeramento azzeramento;
-    std::vector<Colonna> colonne;
+    std::vector<Colonna> colonne;  // in statement order
     bool creaSeManca = false;      // FRASIN: created when missing
     bool separatorePunto = false;  // FORNRA: decimal separator "." for the run
 };
 
-using enum Segno;
 constexpr auto Svuota = Azzeramento::Svuota;
 constexpr auto Vuota = Azzeramento::DeveEssereVuota;
 
@@ -151,7 +150,7 @@ const std::vector<Membro>& membri() {
          "Riversamento Ritenute d'acconto fornitori", "FORNRA", "FORNRA.DB", "FORNRA", "FORNRA", Svuota,
          {{"CODICE", ChiaveA}, {"DATADINASCITA", S}, {"SESSO"}, {"CITTADINASCITA", A}, {"PROVINCIADINASCITA", A},
           {"INDIRIZZODOMFISC", A}, {"CAPDOMFISC", A}, {"CITTADOMFISC", A}, {"PROVINCIADOMFISC", A},
-          {"PERCIMPONIBILE"}, {"CAUSALERITENUTA", Info8}},
+          {"PERCIMPONIBILE"}, Info8},
          false, true},
     };
     return m;
@@ -167,43 +166,6 @@ const char* const kCreaFrasiN =
     "CODICE Integer NOT NULL PRIMARY KEY,\n"
     "TITOLO Varchar(10),\n"
     "TESTO Blob sub_type 1)";
-
-std::string istruzioneInsert(const Membro& m) {
-    std::string colonne, segnaposto;
-    for (const auto& c : m.colonne) {
-        colonne += std::string(colonne.empty() ? "" : ",") + c.colonna;
-        segnaposto += segnaposto.empty() ? "?" : ",?";
-    }
-    return "INSERT INTO " + std::string(m.tabella) + "(" + colonne + ")\nVALUES(" + segnaposto + ")";
-}
-
-// The bound values of the current legacy record.
-fb::Params valori(const Membro& m, legacy::Table& t, const std::map<std::string, std::string>* info8) {
-    fb::Params out;
-    out.reserve(m.colonne.size());
-    for (const auto& c : m.colonne) {
-        if (c.segno == Info8) {
-            const std::string codice = t.field("Codice").asText();
-            std::string v;
-            if (info8)
-                if (auto it = info8->find(codice); it != info8->end()) v = it->second;
-            out.push_back(valoreSQL(FormaValore::TestoAccentato, v));
-            continue;
-        }
-        const std::string testo = t.field(c.campo ? c.campo : c.colonna).asText();
-        switch (c.segno) {
-            case Chiave: out.push_back(valoreSQL(FormaValore::Chiave, testo)); break;
-            case ChiaveA: out.push_back(valoreSQL(FormaValore::ChiaveAccentata, testo)); break;
-            case Semplice: out.push_back(valoreSQL(FormaValore::Testo, testo)); break;
-            case A: out.push_back(valoreSQL(FormaValore::TestoAccentato, testo)); break;
-            case N: out.push_back(valoreSQL(FormaValore::NumeroPunto, testo)); break;
-            case D: out.push_back(valoreSQL(FormaValore::DataMeseGiorno, testo)); break;
-            case S: out.push_back(valoreSQL(FormaValore::DataSQL, testo)); break;
-            case Info8: break;
-        }
-    }
-    return out;
-}
 
 // Info8 of every supplier of the legacy FORNITO, by code (the first one wins).
 bool caricaInfo8(TFormImport& form, Transfer& run, std::map<std::string, std::string>& out) {
@@ -278,19 +240,27 @@ bool riversa(TFormImport& form, const Membro& m) {
         return false;
     }
 
-    const std::string insert = istruzioneInsert(m);
+    InsertWriter insert(m.tabella, {m.colonne.begin(), m.colonne.end()}, InsertOptions().laidOut(Layout::Compact));
+    insert.bindTable(sorgente);
     std::map<std::string, std::string> info8;
     long long totale = 0, fatti = 0;
     try {
-        const bool conInfo8 = std::any_of(m.colonne.begin(), m.colonne.end(), [](const Colonna& c) { return c.segno == Info8; });
-        if (conInfo8 && !caricaInfo8(form, run, info8)) {
-            run.stop();
-            return false;
+        const bool conInfo8 = std::any_of(m.colonne.begin(), m.colonne.end(),
+                                          [](const ColumnMap& c) { return c.source == Source::Lookup; });
+        if (conInfo8) {
+            if (!caricaInfo8(form, run, info8)) {
+                run.stop();
+                return false;
+            }
+            insert.setLookup([&info8](const std::string& codice) {
+                const auto it = info8.find(codice);
+                return it == info8.end() ? std::string() : it->second;
+            });
         }
         totale = sorgente.recordCount();
         for (sorgente.first(); !sorgente.eof();) {
             const bool annulla = run.cancelRequested();
-            if (!run.execute(insert, valori(m, sorgente, conInfo8 ? &info8 : nullptr))) return false;
+            if (!run.execute(insert, insert.values(sorgente))) return false;
             ++fatti;
             sorgente.next();
             run.dialogProgress(fatti, totale);

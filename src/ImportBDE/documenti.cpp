@@ -18,104 +18,6 @@ namespace {
 constexpr const char* kDataMinima = "01/01/1920";
 constexpr const char* kSavepoint = "DOCUMENTO";
 
-// Party pair of delivery notes: the legacy document type that makes the
-// party a supplier (exact, case-sensitive).
-constexpr int kPosizioneParte = 3;
-constexpr int kPosizioneTipoDocumento = 26;
-constexpr const char* kTipoFornitore = "FORNITORE";
-
-bool tipoData(legacy::FieldType t) {
-    return t == legacy::FieldType::Date || t == legacy::FieldType::Timestamp;
-}
-
-// A legacy value as the old engine printed it (logicals as 1/0, so that the
-// flag columns take them) and whether its field is of a date type. A position
-// past the table's last field is a reading error.
-struct Letto {
-    std::string testo;
-    bool data = false;
-};
-
-Letto leggi(legacy::Cursor& c, int indice) {
-    legacy::Field f = c.field(indice);
-    Letto out;
-    out.data = tipoData(f.type());
-    if (f.type() == legacy::FieldType::Logical) {
-        if (!f.isNull()) out.testo = std::get<bool>(f.value()) ? "1" : "0";
-    } else {
-        out.testo = f.asText();
-    }
-    return out;
-}
-
-fb::Param inForma(const std::string& testo, Forma forma, bool nullSeVuoto, bool data) {
-    switch (forma) {
-        case Forma::Convertito:
-            return valoreSQL(data ? FormaValore::DataSQL : FormaValore::TestoAccentato, testo);
-        case Forma::Accentato:
-            return valoreSQL(nullSeVuoto ? FormaValore::TestoAccentato : FormaValore::ChiaveAccentata, testo);
-        case Forma::Testo:
-            return valoreSQL(nullSeVuoto ? FormaValore::Testo : FormaValore::Chiave, testo);
-    }
-    return {};
-}
-
-// What the values of one record refer to.
-struct Contesto {
-    std::string id;
-    std::string nomeSerie;
-    const Membro* membro = nullptr;
-};
-
-fb::Param valore(const Valore& v, legacy::Cursor& c, const Contesto& ctx) {
-    switch (v.fonte) {
-        case Fonte::Identificativo:
-            return ctx.id;
-        case Fonte::Linea:
-            for (const auto& [serie, testo] : ctx.membro->lineaFissa)
-                if (serie == ctx.nomeSerie) return testo;
-            return inForma(ctx.nomeSerie, v.forma, v.nullSeVuoto, false);
-        case Fonte::DataDocumento:
-            return ReturnSQLDate(c.field("DataDocumento").asText());
-        case Fonte::NDocumento:
-            return inForma(c.field("NDocumento").asText(), v.forma, v.nullSeVuoto, false);
-        case Fonte::Posizione: {
-            const Letto l = leggi(c, v.posizione);
-            return inForma(l.testo, v.forma, v.nullSeVuoto, l.data);
-        }
-        case Fonte::Campo: {
-            const Letto l = leggi(c, c.field(v.testo).index());
-            return inForma(l.testo, v.forma, v.nullSeVuoto, l.data);
-        }
-        case Fonte::Fisso:
-            return v.testo;
-        case Fonte::Cliente:
-        case Fonte::Fornitore: {
-            const bool fornitore = leggi(c, kPosizioneTipoDocumento).testo == kTipoFornitore;
-            if (fornitore != (v.fonte == Fonte::Fornitore)) return {};
-            // An empty party code stays an empty text, not NULL.
-            return SostituisciApici(leggi(c, kPosizioneParte).testo);
-        }
-    }
-    return {};
-}
-
-// The values of one statement; a value that cannot be read is left NULL and
-// the first reading error is returned.
-fb::Params valori(const Istruzione& ist, legacy::Cursor& c, const Contesto& ctx, std::string& errore) {
-    fb::Params out;
-    out.reserve(ist.valori.size());
-    for (const auto& v : ist.valori) {
-        try {
-            out.push_back(valore(v, c, ctx));
-        } catch (const legacy::Error& e) {
-            if (errore.empty()) errore = e.what();
-            out.push_back(fb::Param{});
-        }
-    }
-    return out;
-}
-
 // The progress of the document family: headers done over the records of the
 // current range, rounded half to even; the count runs on across series, so
 // the bar stops at its end.
@@ -157,7 +59,12 @@ Selezione selezione(const Filtri& f) {
 class Importazione {
 public:
     Importazione(RunHost& host, const Membro& m, const Filtri& f)
-        : host_(host), membro_(m), filtri_(f), run_(host) {}
+        : host_(host),
+          membro_(m),
+          filtri_(f),
+          run_(host),
+          righe_(m.righe.writer(destinazione(m.tipo).righe)),
+          testata_(m.testata.writer(destinazione(m.tipo).testata)) {}
 
     void esegui();
 
@@ -166,7 +73,7 @@ private:
     bool serie(legacy::Query& linee);
     bool documento(legacy::Table& testate, legacy::Table& righe, bool& righeAperte, const std::string& cartellaRighe,
                    const std::string& nomeRighe, const std::string& nomeSerie);
-    bool eseguiIstruzione(const Istruzione& ist, legacy::Cursor& c, const Contesto& ctx,
+    bool eseguiIstruzione(InsertWriter& writer, legacy::Cursor& c, std::initializer_list<Supplied> dati,
                           const std::string& riferimento);
     void fine(const std::string& nome, const std::string& errore);
 
@@ -174,6 +81,8 @@ private:
     const Membro& membro_;
     const Filtri& filtri_;
     TolerantImport run_;
+    InsertWriter righe_, testata_;
+    Supplied linea_;  // LINEA of the current series
     Selezione selezione_;
     long long fatti_ = 0;
     long long totale_ = 0;
@@ -234,6 +143,10 @@ bool Importazione::serie(legacy::Query& linee) {
         fine(nome, e.what());
         return false;
     }
+    testata_.bindTable(testate);
+    linea_ = nome;
+    for (const auto& [serie, testo] : membro_.lineaFissa)
+        if (serie == nome) linea_ = testo;
 
     legacy::Table righe;
     bool righeAperte = false;
@@ -260,10 +173,7 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
     fb::Transaction& tr = run_.transaction();
 
     // One generator step per header, before its rows, whatever follows.
-    Contesto ctx;
-    ctx.id = std::to_string(fb::generatorValue(tr, d.generatore, 1));
-    ctx.nomeSerie = nomeSerie;
-    ctx.membro = &membro_;
+    const Supplied id = std::to_string(fb::generatorValue(tr, d.generatore, 1));
     const std::string codice = testate.field("Codice").asText();
 
     if (!righeAperte) {
@@ -275,6 +185,7 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
             fine(nomeRighe, e.what());
             return false;
         }
+        righe_.bindTable(righe);
     }
     righe.setRange({legacy::Value{codice}}, {legacy::Value{codice}});
 
@@ -288,13 +199,13 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
         std::string riferimento;
         if (membro_.erroriConRiferimento)
             riferimento = "Errore interno Riferimento documento ID: " + righe.text(0) + " " + codice;
-        if (!eseguiIstruzione(membro_.righe, righe, ctx, riferimento)) integro = false;
+        if (!eseguiIstruzione(righe_, righe, {id}, riferimento)) integro = false;
     }
     if (integro) {
         std::string riferimento;
         if (membro_.erroriConRiferimento)
             riferimento = "Errore interno Riferimento documento: " + testate.field("NDocumento").asText();
-        integro = eseguiIstruzione(membro_.testata, testate, ctx, riferimento);
+        integro = eseguiIstruzione(testata_, testate, {id, linea_}, riferimento);
     } else {
         host_.logAppend("Documento " + testate.field("NDocumento").asText() + " della serie " + nomeSerie +
                         " non importato: righe con errori");
@@ -309,13 +220,12 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
 // Builds and executes one statement; a reading error or a statement the
 // database rejects is logged (with the member's reference line when it has
 // one) and the statement skipped.
-bool Importazione::eseguiIstruzione(const Istruzione& ist, legacy::Cursor& c, const Contesto& ctx,
+bool Importazione::eseguiIstruzione(InsertWriter& writer, legacy::Cursor& c, std::initializer_list<Supplied> dati,
                                     const std::string& riferimento) {
-    const std::string sql = ist.sql();
     std::string erroreLettura;
-    const fb::Params params = valori(ist, c, ctx, erroreLettura);
-    if (erroreLettura.empty()) return run_.execute(sql, params, riferimento);
-    run_.logFailure(sql, params, riferimento);
+    const fb::Params& params = writer.values(c, dati, &erroreLettura);
+    if (erroreLettura.empty()) return run_.execute(writer, params, riferimento);
+    run_.logFailure(writer, params, riferimento);
     host_.logAppend(erroreLettura);
     return false;
 }
@@ -334,22 +244,9 @@ const Destinazione& destinazione(Tipo tipo) {
     return tabella[static_cast<int>(tipo)];
 }
 
-std::string Istruzione::sql() const {
-    std::string out;
-    for (const auto& r : righe) out += r + "\n";
-    for (size_t i = 0; i < valori.size(); ++i) out += i + 1 < valori.size() ? "?,\n" : "?\n";
-    out += ")";
-    return out;
-}
-
-std::vector<std::string> Istruzione::colonne() const {
-    std::string testo = join(righe, " ");
-    const auto aperta = testo.find('(');
-    const auto chiusa = testo.find(')');
-    if (aperta == std::string::npos || chiusa == std::string::npos || chiusa < aperta) return {};
-    std::vector<std::string> out;
-    for (auto& c : split(testo.substr(aperta + 1, chiusa - aperta - 1), ',')) out.push_back(trim(c));
-    return out;
+InsertWriter Istruzione::writer(const std::string& tabella) const {
+    return InsertWriter(tabella, colonne,
+                        InsertOptions().laidOut(Layout::ValueLinesClose).withHead(join(righe, "\n")).logicalsAsDigits());
 }
 
 const Membro* membro(const std::string& pulsante) {

@@ -3,19 +3,24 @@
 // series listed in INITAB\LINEE into the company database.
 //
 // One engine runs every member. A member is a description: which series it
-// walks, which generator gives the identifiers, the column lines of its two
-// statements and, value by value, where each value comes from and in which
-// form it is written. The members themselves are listed in documenti_membri.cpp.
+// walks, which generator gives the identifiers, and its two statements — the
+// column lines and, column by column, a ColumnMap row saying where the value
+// comes from and in which form it is written. The members themselves are
+// listed in documenti_membri.cpp.
 //
 // Statements keep their column lines; each value stands on a line of its own
 // as a "?" placeholder and is bound as the text the old statement would have
-// carried (NULL for the empty values the forms turn into NULL).
+// carried (NULL for the empty values the forms turn into NULL). Legacy values
+// are read as the old engine printed them, logicals as 1/0 so that the flag
+// columns take them; a position past the table's last field is a reading
+// error of the record.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ImportBDE/column_map.h"
 #include "ImportBDE/run.h"
 
 namespace brivona::importbde::documenti {
@@ -34,43 +39,15 @@ struct Destinazione {
 };
 const Destinazione& destinazione(Tipo tipo);
 
-// How a legacy text becomes a value.
-enum class Forma {
-    Convertito,  // NULL when empty; date fields through ReturnSQLDate; else SostituisciApici
-    Accentato,   // SostituisciApici, no date conversion
-    Testo,       // the text as it is
-};
-
-// Where a value comes from.
-enum class Fonte {
-    Identificativo,  // the generator value of the document
-    Linea,           // the series name (LINEE.Nome), or the member's fixed series text
-    DataDocumento,   // field DataDocumento through ReturnSQLDate, always quoted
-    NDocumento,      // field NDocumento
-    Posizione,       // the n-th field of the record (0-based, field order)
-    Campo,           // a field by name
-    Fisso,           // a fixed text of the member
-    Cliente,         // the party pair of delivery notes: position 3 unless position 26
-    Fornitore,       //   is exactly "FORNITORE"
-};
-
-struct Valore {
-    Fonte fonte = Fonte::Posizione;
-    Forma forma = Forma::Convertito;
-    bool nullSeVuoto = true;  // Accentato/Testo: NULL (rather than '') when empty
-    int posizione = -1;
-    std::string testo;  // field name (Campo) or fixed text (Fisso)
-};
-
-// One statement: its column lines (the last ends with "VALUES(") and values.
+// One statement of a member: its column lines as the family always wrote
+// them (the last one ends with "VALUES("), and one ColumnMap row per column
+// in order; the rows take their column names from the lines. Each value
+// stands on a line of its own in the statement's text.
 struct Istruzione {
     std::vector<std::string> righe;
-    std::vector<Valore> valori;
-    // The text with "?" placeholders: the column lines, "?," per value, the
-    // last "?" and the closing ")" line.
-    std::string sql() const;
-    // Columns named by the column lines (for checking the description).
-    std::vector<std::string> colonne() const;
+    ColumnMaps colonne;
+    // The writer of the statement (the lines must name one column per row).
+    InsertWriter writer(const std::string& tabella) const;
 };
 
 struct Membro {

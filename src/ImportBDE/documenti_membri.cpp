@@ -10,37 +10,50 @@ namespace brivona::importbde::documenti {
 
 namespace {
 
-using Valori = std::vector<Valore>;
+using Valori = ColumnMaps;
 
 Valori operator+(Valori a, const Valori& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Valori operator+(Valori a, Valore b) {
+Valori operator+(Valori a, ColumnMap b) {
     a.push_back(std::move(b));
     return a;
 }
 
-Valore id() { return {Fonte::Identificativo, Forma::Testo, false, -1, {}}; }
-// Always quoted, never NULL.
-Valore linea(Forma f) { return {Fonte::Linea, f, false, -1, {}}; }
-Valore dataDocumento() { return {Fonte::DataDocumento, Forma::Testo, false, -1, {}}; }
-Valore nDocumento(Forma f) { return {Fonte::NDocumento, f, false, -1, {}}; }
-Valore fisso(std::string testo) { return {Fonte::Fisso, Forma::Testo, false, -1, std::move(testo)}; }
-Valore cliente() { return {Fonte::Cliente, Forma::Accentato, false, -1, {}}; }
-Valore fornitore() { return {Fonte::Fornitore, Forma::Accentato, false, -1, {}}; }
+// The forms of a value: plain-quoted or accent-quoted, NULL when empty.
+constexpr auto Testo = FormaValore::Testo;
+constexpr auto Accentato = FormaValore::TestoAccentato;
+
+// The same forms always quoted, never NULL.
+FormaValore sempre(FormaValore f) {
+    return f == Accentato ? FormaValore::ChiaveAccentata : FormaValore::Chiave;
+}
+
+// The document's identifier, supplied by the run (one generator value per header).
+ColumnMap id() { return ColumnMap("", Source::Supplied, FormaValore::Chiave); }
+// The series name (LINEE.Nome), or the member's fixed text for it, supplied by the run.
+ColumnMap linea(FormaValore f) { return ColumnMap("", Source::Supplied, sempre(f)); }
+ColumnMap dataDocumento() { return ColumnMap("", Source::Field, FormaValore::DataSQLSempre, "DataDocumento"); }
+ColumnMap nDocumento(FormaValore f) { return ColumnMap("", Source::Field, sempre(f), "NDocumento"); }
+ColumnMap fisso(std::string testo) { return ColumnMap("", Source::Constant, FormaValore::Chiave, std::move(testo)); }
+// The party pair of delivery notes: the code at position 3 goes to the
+// supplier when position 26 reads exactly "FORNITORE", else to the customer;
+// an empty code stays an empty text.
+ColumnMap parte(bool fornitore) {
+    return ColumnMap("", Source::Position, FormaValore::ChiaveAccentata).at(3).onlyWhen(When{26, "FORNITORE", !fornitore});
+}
+ColumnMap cliente() { return parte(false); }
+ColumnMap fornitore() { return parte(true); }
 // One position in the given form, NULL when empty (the form of every last value).
-Valore pos(int p, Forma f) { return {Fonte::Posizione, f, true, p, {}}; }
-Valore campo(std::string nome, Forma f) { return {Fonte::Campo, f, true, -1, std::move(nome)}; }
+ColumnMap pos(int p, FormaValore f) { return ColumnMap("", Source::Position, f).at(p); }
+ColumnMap campo(std::string nome, FormaValore f) { return ColumnMap("", Source::Field, f, std::move(nome)); }
 // Positions a to b as converted values.
 Valori conv(int a, int b) {
     Valori out;
-    for (int p = a; p <= b; ++p) out.push_back({Fonte::Posizione, Forma::Convertito, true, p, {}});
+    for (int p = a; p <= b; ++p) out.push_back(pos(p, FormaValore::Convertito));
     return out;
 }
-
-constexpr Forma Testo = Forma::Testo;
-constexpr Forma Accentato = Forma::Accentato;
 
 // --- Delivery notes -------------------------------------------------------------
 
@@ -165,7 +178,7 @@ const char* const kRigheOrdf =
 
 // Identifier, series, date, number, positions 3-25, the fixed document type;
 // then positions from 27 (position 26 is not read).
-Valori inizioOrdine(Forma lineaForma, const char* tipoDocumento) {
+Valori inizioOrdine(FormaValore lineaForma, const char* tipoDocumento) {
     return Valori{id(), linea(lineaForma), dataDocumento(), nDocumento(Testo)} + conv(3, 25) +
            fisso(tipoDocumento);
 }

@@ -93,13 +93,15 @@ fb::Param valoreSQL(FormaValore forma, const std::string& testo) {
         case FormaValore::Chiave: return testo;
         case FormaValore::ChiaveAccentata: return SostituisciApici(testo);
         case FormaValore::Testo: return fb::nullIfEmpty(testo);
-        case FormaValore::TestoAccentato: return fb::nullIfEmpty(SostituisciApici(testo));
+        case FormaValore::TestoAccentato:
+        case FormaValore::Convertito: return fb::nullIfEmpty(SostituisciApici(testo));
         case FormaValore::NumeroPunto: return fb::nullIfEmpty(replaceAll(testo, ",", "."));
         case FormaValore::DataSQL: {
             if (testo.empty()) return fb::Param{};
             const std::string sql = ReturnSQLDate(testo);
             return sql.empty() ? testo : sql;
         }
+        case FormaValore::DataSQLSempre: return ReturnSQLDate(testo);
         case FormaValore::DataMeseGiorno: {
             if (testo.empty()) return fb::Param{};
             const auto d = textToDate(testo);
@@ -110,6 +112,12 @@ fb::Param valoreSQL(FormaValore forma, const std::string& testo) {
         }
     }
     return fb::Param{};
+}
+
+FormaValore formaPerCampo(FormaValore forma, legacy::FieldType type) {
+    if (forma != FormaValore::Convertito) return forma;
+    const bool data = type == legacy::FieldType::Date || type == legacy::FieldType::Timestamp;
+    return data ? FormaValore::DataSQL : FormaValore::TestoAccentato;
 }
 
 std::string TogliZeriIniziali(const std::string& code) {

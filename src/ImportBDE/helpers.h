@@ -11,7 +11,10 @@
 
 namespace brivona {
 class TTabXForm;
+namespace legacy {
+enum class FieldType;
 }
+}  // namespace brivona
 
 namespace brivona::importbde {
 
@@ -43,10 +46,16 @@ enum class FormaValore {
     NumeroPunto,      // every "," turned into "."; NULL when empty
     DataMeseGiorno,   // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
     DataSQL,          // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+    DataSQLSempre,    // through ReturnSQLDate, never NULL ("" when not a date)
+    Convertito,       // a field of a date type as DataSQL, any other as TestoAccentato
 };
 // A text that should be a date and is not is passed on as it is, so that the
-// database refuses it exactly as it would the literal.
+// database refuses it exactly as it would the literal (DataSQLSempre gives "").
+// Convertito without its field's type is TestoAccentato.
 fb::Param valoreSQL(FormaValore forma, const std::string& testo);
+// The form a legacy field of `type` is written in: Convertito settled by the
+// type (Date and Timestamp are date types), any other form unchanged.
+FormaValore formaPerCampo(FormaValore forma, legacy::FieldType type);
 
 // The code from its first character that is not '0'; "" for zeros only.
 std::string TogliZeriIniziali(const std::string& code);

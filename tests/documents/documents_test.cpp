@@ -188,16 +188,23 @@ protected:
 TEST(MembriDocumenti, EveryStatementHasOneValuePerColumn) {
     ASSERT_EQ(doc::membri().size(), 17u);
     for (const auto& m : doc::membri()) {
-        for (const doc::Istruzione* ist : {&m.righe, &m.testata}) {
-            EXPECT_EQ(ist->colonne().size(), ist->valori.size()) << m.pulsante << "\n" << ist->sql();
-            EXPECT_EQ(ist->valori.front().fonte, doc::Fonte::Identificativo) << m.pulsante;
+        const doc::Destinazione& d = doc::destinazione(m.tipo);
+        for (const auto& [ist, tabella] : {std::pair{&m.righe, d.righe}, std::pair{&m.testata, d.testata}}) {
+            // The writer refuses column lines that do not name one column per row.
+            try {
+                const InsertWriter w = ist->writer(tabella);
+                EXPECT_EQ(w.columns().size(), ist->colonne.size());
+                // The identifier first, supplied by the run.
+                EXPECT_EQ(w.columns().front().source, Source::Supplied) << m.pulsante;
+                EXPECT_TRUE(startsWith(w.sql(), std::string("INSERT INTO ") + tabella + " (")) << m.pulsante;
+                // The column lines, then one value per line, ")" on a line of its own.
+                std::string atteso = join(ist->righe, "\n") + "\n";
+                for (size_t i = 1; i < ist->colonne.size(); ++i) atteso += "?,\n";
+                EXPECT_EQ(w.sql(), atteso + "?\n)") << m.pulsante;
+            } catch (const std::logic_error& e) {
+                ADD_FAILURE() << m.pulsante << " " << tabella << ": " << e.what();
+            }
         }
-        EXPECT_TRUE(startsWith(m.righe.righe.front(), std::string("INSERT INTO ") + doc::destinazione(m.tipo).righe +
-                                                          " ("))
-            << m.pulsante;
-        EXPECT_TRUE(startsWith(m.testata.righe.front(),
-                               std::string("INSERT INTO ") + doc::destinazione(m.tipo).testata + " ("))
-            << m.pulsante;
     }
 }
 
