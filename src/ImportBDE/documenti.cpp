@@ -75,7 +75,8 @@ private:
                    const std::string& nomeRighe, const std::string& nomeSerie);
     bool eseguiIstruzione(InsertWriter& writer, legacy::Cursor& c, std::initializer_list<Supplied> dati,
                           const std::string& riferimento);
-    void fine(const std::string& nome, const std::string& errore);
+    // A legacy table that cannot be opened ends the run: its line, rollback, the engine's reason.
+    void fine(const std::string& nome, const std::string& cartella, const std::string& file, const legacy::Error& e);
 
     RunHost& host_;
     const Membro& membro_;
@@ -88,10 +89,13 @@ private:
     long long totale_ = 0;
 };
 
-void Importazione::fine(const std::string& nome, const std::string& errore) {
-    host_.logAppend("La tabella " + nome + " non è stata trovata");
+void Importazione::fine(const std::string& nome, const std::string& cartella, const std::string& file,
+                        const legacy::Error& e) {
+    // A place the archive names outside the working directory is not looked for.
+    host_.logAppend(cartella.empty() ? "La tabella " + nome + " non è stata trovata"
+                                     : legacyOpenFailure(e, nome, cartella, file));
     run_.abandon();
-    host_.ui().error(errore);
+    host_.ui().error(e.what());
 }
 
 void Importazione::esegui() {
@@ -109,10 +113,11 @@ void Importazione::esegui() {
     if (!membro_.soloSerie.empty()) sql += " AND NOME=" + legacy::quoteSqlText(membro_.soloSerie);
 
     legacy::Query linee;
+    const std::string cartellaLinee = legacyFolder(run_.session(), "INITAB\\LINEE");
     try {
-        linee.open(legacyFolder(run_.session(), "INITAB\\LINEE"), sql);
+        linee.open(cartellaLinee, sql);
     } catch (const legacy::Error& e) {
-        fine("LINEE", e.what());
+        fine("LINEE", cartellaLinee, "LINEE.DB", e);
         return;
     }
     for (linee.first(); !linee.eof(); linee.next())
@@ -128,11 +133,12 @@ bool Importazione::serie(legacy::Query& linee) {
     const std::string nomeRighe = linee.field("NomeRighe").asText();
 
     legacy::Table testate;
-    std::string cartellaRighe;
+    std::string cartellaRighe, cartella;
     try {
         cartellaRighe = legacyFolder(run_.session(), pathRighe);
         archivePart(nomeRighe);
-        testate.open(legacyFolder(run_.session(), path), archivePart(nome) + ".DB");
+        cartella = legacyFolder(run_.session(), path);
+        testate.open(cartella, archivePart(nome) + ".DB");
         if (membro_.intervallo) {
             testate.setIndex(selezione_.indice);
             if (!selezione_.da.empty() || !selezione_.a.empty()) testate.setRange(selezione_.da, selezione_.a);
@@ -140,7 +146,7 @@ bool Importazione::serie(legacy::Query& linee) {
         totale_ = testate.recordCount();
         testate.first();
     } catch (const legacy::Error& e) {
-        fine(nome, e.what());
+        fine(nome, cartella, nome + ".DB", e);
         return false;
     }
     testata_.bindTable(testate);
@@ -182,7 +188,7 @@ bool Importazione::documento(legacy::Table& testate, legacy::Table& righe, bool&
             righe.setIndex("");
             righeAperte = true;
         } catch (const legacy::Error& e) {
-            fine(nomeRighe, e.what());
+            fine(nomeRighe, cartellaRighe, nomeRighe + ".DB", e);
             return false;
         }
         righe_.bindTable(righe);

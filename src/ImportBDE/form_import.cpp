@@ -250,9 +250,13 @@ void TFormImport::Inizializzazione() {
     QueryListinoFendor.bind(Sessione.IBDatabase3, Sessione.IBTransaction3);
     QueryFBStat.bind(IBDatabaseFBStat, IBTransactionFBStat);
 
+    const std::string cartellaLinee = importbde::legacyFolder(Sessione, "INITAB\\LINEE");
     try {
         QueryLinee.close();
-        QueryLinee.open(importbde::legacyFolder(Sessione, "INITAB\\LINEE"), "SELECT * FROM LINEE.DB");
+        QueryLinee.open(cartellaLinee, "SELECT * FROM LINEE.DB");
+    } catch (const legacy::Error& e) {
+        QueryLinee.close();
+        TToolWindow::logAppend("MemoLog", importbde::legacyOpenFailure(e, "LINEE", cartellaLinee, "LINEE.DB"));
     } catch (const std::exception&) {
         QueryLinee.close();
         TToolWindow::logAppend("MemoLog", "La tabella LINEE non è stata trovata");

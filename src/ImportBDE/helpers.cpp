@@ -161,6 +161,19 @@ std::string codeTableFolder(const TTabXForm& session, std::string_view table) {
     return lavoroFolder(session, "INITAB\\" + std::string(table));
 }
 
+bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std::string_view file) {
+    // The engine's error does not tell its kind yet: the table is missing
+    // when the engine does not find its file.
+    (void)error;
+    return !legacy::Table::exists(folder, file);
+}
+
+std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,
+                              std::string_view file) {
+    if (legacyTableMissing(error, folder, file)) return "La tabella " + name + " non è stata trovata";
+    return "La tabella " + name + " non può essere letta: " + error.what();
+}
+
 std::string invalidDateMessage(const std::string& text) {
     return "La data \"" + trim(text) + "\" non è valida";
 }

@@ -13,6 +13,7 @@ namespace brivona {
 class TTabXForm;
 namespace legacy {
 enum class FieldType;
+class Error;
 }
 }  // namespace brivona
 
@@ -76,6 +77,16 @@ std::string legacyFolder(const TTabXForm& session, std::string_view folder);
 std::string lavoroFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + "INITAB\" + table + "\".
 std::string codeTableFolder(const TTabXForm& session, std::string_view table);
+
+// Whether a legacy table that could not be opened is missing, rather than
+// there but unreadable (damaged, not a Paradox table, an index it lacks).
+// The one place where this is decided.
+bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std::string_view file);
+// The log line of a legacy table `name` that could not be opened: "La
+// tabella <name> non è stata trovata" when it is missing; else "La tabella
+// <name> non può essere letta: " and the engine's reason.
+std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,
+                              std::string_view file);
 
 // --- Range filters ----------------------------------------------------------
 //

@@ -4,6 +4,7 @@
 
 #include "ImportBDE/column_map.h"
 
+#include "ImportBDE/helpers.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
@@ -71,9 +72,9 @@ bool Run::openLegacy(legacy::Table& table, const std::string& folderPath, const 
         table.close();
         table.open(folderPath, file);
         return true;
-    } catch (const legacy::Error&) {
+    } catch (const legacy::Error& e) {
         table.close();
-        host_.logAppend("La tabella " + name + " non è stata trovata");
+        host_.logAppend(legacyOpenFailure(e, name, folderPath, file));
         return false;
     }
 }

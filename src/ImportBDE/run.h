@@ -75,7 +75,8 @@ public:
 
     // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
     // when it cannot be opened logs "La tabella <name> non è stata trovata"
-    // and returns false.
+    // (or, when it is there but cannot be read, the engine's reason: see
+    // legacyOpenFailure) and returns false.
     bool openLegacy(legacy::Table& table, const std::string& folderPath, const std::string& file,
                     const std::string& name);
 

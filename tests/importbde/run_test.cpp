@@ -2,6 +2,10 @@
 // company database: what is committed, what is rolled back, what is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "ImportBDE/run.h"
 #include "common/format.h"
 #include "importbde/support.h"
@@ -86,6 +90,42 @@ TEST_F(Runs, RunLeftWithoutFinishIsRolledBack) {
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
     close();
     EXPECT_TRUE(aspetto().empty());
+}
+
+// A legacy table that is missing keeps its documented line; one that is
+// there but cannot be read says so, with the engine's reason.
+TEST_F(Runs, MissingOrUnreadableLegacyTables) {
+    struct Case {
+        std::string folder, file, button, line;
+    };
+    const std::vector<Case> cases = {
+        {"ANAMAG", "ANAMAG.DB", "ButtonImportAnamag", "La tabella ANAMAG non "},
+        {"INITAB/PAGAMENT", "PAGAMENT.DB", "ButtonImpPagament", "La tabella PAGAMENT non "},
+        {"INITAB/LINEE", "LINEE.DB", "ButtonImportDDT", "La tabella LINEE non "},
+    };
+    ui.setAnswerAllYes(true);
+    for (const auto& c : cases) {
+        for (bool damaged : {false, true}) {
+            SCOPED_TRACE(c.button + (damaged ? " damaged" : " missing"));
+            std::filesystem::remove_all(legacyDir() + c.folder);
+            if (damaged) {
+                std::filesystem::create_directories(legacyDir() + c.folder);
+                std::ofstream(legacyDir() + c.folder + "/" + c.file) << "not a Paradox table";
+            }
+            press(c.button);
+            const auto log = ui.log();
+            const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); });
+            ASSERT_NE(line, log.end()) << testing::PrintToString(log);
+            if (damaged) {
+                EXPECT_TRUE(line->starts_with(c.line + "può essere letta: ")) << *line;
+                EXPECT_NE(line->find(c.file), std::string::npos) << *line;  // the engine's reason names the file
+            } else {
+                EXPECT_EQ(*line, c.line + "è stata trovata");
+            }
+            EXPECT_FALSE(ui.shown("Importazione completata"));
+            EXPECT_FALSE(ui.shown("Elaborazione completata"));
+        }
+    }
 }
 
 }  // namespace
