@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/anagrafiche.h"
+#include "ImportBDE/articles.h"
 #include "ImportBDE/form_import.h"
 #include "common/format.h"
 #include "common/scripted_ui.h"
@@ -157,11 +157,11 @@ Valori valori(long long i) {
         return std::string();
     };
     Valori v;
-    for (const ColumnMap& c : colonneAnamag(ProfiloAnamag::Base))
-        if (c.source == Source::Field) v.anamag.push_back(valoreSQL(c.form, campo(c.from)));
-    for (const ColumnMap& c : colonneProgmag()) {
+    for (const ColumnMap& c : articleColumns(ArticleProfile::Base))
+        if (c.source == Source::Field) v.anamag.push_back(sqlValue(c.form, campo(c.from)));
+    for (const ColumnMap& c : progressColumns()) {
         if (c.source == Source::Supplied) v.progmag.push_back(std::string("1"));
-        else if (c.source == Source::Field) v.progmag.push_back(valoreSQL(c.form, campo(c.from)));
+        else if (c.source == Source::Field) v.progmag.push_back(sqlValue(c.form, campo(c.from)));
     }
     return v;
 }
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::string sqlAnamag = writerAnamag(ProfiloAnamag::Base).sql(), sqlProgmag = writerProgmag().sql();
+    const std::string sqlAnamag = articleWriter(ArticleProfile::Base).sql(), sqlProgmag = progressWriter().sql();
 
     const Tempo letterali = soloNudo ? Tempo{} : baseline(dbLetterale, n, [&](fb::Transaction& tr, const Valori& v) {
         fb::Statement(tr, letterale(sqlAnamag, v.anamag)).execute();

@@ -93,7 +93,7 @@ void RowWriter::bindFields(const legacy::Cursor& table) {
         if (c.source == Source::Tagged)
             for (auto tag : c.tags) b.tags.push_back(table.fieldIndex(tag));
         if (c.when) b.when = c.when->position >= 0 && c.when->position < count ? c.when->position : -1;
-        b.form = formaPerCampo(c.form, b.field >= 0 ? table.fieldInfo(b.field).type : legacy::FieldType::Alpha);
+        b.form = formForField(c.form, b.field >= 0 ? table.fieldInfo(b.field).type : legacy::FieldType::Alpha);
         b.logical = isLogical(b.field);
         b.whenLogical = isLogical(b.when);
     }
@@ -140,14 +140,14 @@ fb::Param RowWriter::value(legacy::Cursor& record, size_t i, const Supplied*& su
         case Source::Supplied: {
             if (supplied == suppliedEnd) return fb::Param{};
             const Supplied& s = *supplied++;
-            return s ? valoreSQL(c.form, *s) : fb::Param{};
+            return s ? sqlValue(c.form, *s) : fb::Param{};
         }
-        case Source::Constant: return valoreSQL(c.form, c.from);
+        case Source::Constant: return sqlValue(c.form, c.from);
         case Source::Literal:
         case Source::Generator: return fb::Param{};
         case Source::Field:
         case Source::Position: break;
-        case Source::Lookup: return valoreSQL(b.form, lookup_ ? lookup_(read(record, c, b.field, b.logical)) : "");
+        case Source::Lookup: return sqlValue(b.form, lookup_ ? lookup_(read(record, c, b.field, b.logical)) : "");
         case Source::Tagged: {
             std::string text = trimControls(read(record, c, b.field, false));
             for (size_t t = 0; t < c.tags.size(); ++t) {
@@ -157,7 +157,7 @@ fb::Param RowWriter::value(legacy::Cursor& record, size_t i, const Supplied*& su
                 text += c.tags[t];
                 text += "=" + tag + ">";
             }
-            return valoreSQL(b.form, text);
+            return sqlValue(b.form, text);
         }
     }
     if (c.when) {
@@ -166,7 +166,7 @@ fb::Param RowWriter::value(legacy::Cursor& record, size_t i, const Supplied*& su
                                            : readField(record, b.when, b.whenLogical);
         if ((w == c.when->text) == c.when->negate) return fb::Param{};
     }
-    return valoreSQL(b.form, read(record, c, b.field, b.logical));
+    return sqlValue(b.form, read(record, c, b.field, b.logical));
 }
 
 const fb::Params& RowWriter::values(legacy::Cursor& record, std::initializer_list<Supplied> supplied,

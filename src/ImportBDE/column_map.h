@@ -6,7 +6,7 @@
 // A row says which target column it fills, where the value comes from (a
 // legacy field by name or by position, a value the command supplies, a
 // constant, a generator, a look-up) and in which form the legacy text is
-// written (FormaValore, rendered by valoreSQL: the one place of those rules).
+// written (ValueForm, rendered by sqlValue: the one place of those rules).
 // A family of commands is then a table of rows plus a run convention
 // (ImportBDE/run.h).
 //
@@ -59,7 +59,7 @@ struct When {
 };
 
 struct ColumnMap {
-    ColumnMap(std::string column, Source source, FormaValore form = FormaValore::Testo, std::string from = {})
+    ColumnMap(std::string column, Source source, ValueForm form = ValueForm::Text, std::string from = {})
         : column(std::move(column)), source(source), form(form), from(std::move(from)) {}
 
     // The same row with one more trait.
@@ -72,7 +72,7 @@ struct ColumnMap {
     std::string column;  // target column; a statement written from a given
                          // head takes the names the head lists
     Source source;
-    FormaValore form;
+    ValueForm form;
     std::string from;   // field name (Field: empty = the column's own name), constant
                         // or SQL text, generator name
     int position = -1;  // Source::Position
@@ -144,7 +144,7 @@ private:
     // What a row reads in the table bound last.
     struct Bound {
         int field = -1;         // legacy field read (-1: none, or missing)
-        FormaValore form{};     // the row's form, Convertito settled by the field's type
+        ValueForm form{};     // the row's form, Convertito settled by the field's type
         bool logical = false;   // a logical field read as 1/0
         std::vector<int> tags;  // Source::Tagged
         int when = -1;          // the field of the row's condition

@@ -24,10 +24,10 @@ using TStrArray = std::vector<std::string>;
 
 // "dd/mm/yyyy[ time]" -> "yyyy-mm-dd[ time]"; a two-character year gets "20"
 // in front; empty when the date part does not split into three parts.
-std::string ReturnSQLDate(const std::string& data);
+std::string ReturnSQLDate(const std::string& text);
 // "yyyy-mm-dd[ time]" -> "yyyy-mm-dd" (the time is dropped); empty when the
 // date part does not split into three parts.
-std::string ReturnSQLDateYYYYMMDD(const std::string& data);
+std::string ReturnSQLDateYYYYMMDD(const std::string& text);
 // Splits `text` on `separator` (one or more characters). Empty elements are
 // kept; an empty text gives one empty element. Returns the number of elements.
 int Explode(TStrArray& out, const std::string& separator, const std::string& text);
@@ -39,30 +39,30 @@ std::string SostituisciApici(const std::string& text);
 
 // How a legacy value (read as text in the old engine's forms) becomes the
 // bound value of a company-database column: the one place of these rules.
-enum class FormaValore {
-    Chiave,           // the text as read, also when empty (never NULL)
-    ChiaveAccentata,  // as Chiave, apostrophes turned into the acute accent
-    Testo,            // the text as read; NULL when empty
-    TestoAccentato,   // free text: apostrophes turned into the acute accent; NULL when empty
-    NumeroPunto,      // every "," turned into "."; NULL when empty
-    DataMeseGiorno,   // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
-    DataSQL,          // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
-    DataSQLSempre,    // through ReturnSQLDate, never NULL ("" when not a date)
-    Convertito,       // a field of a date type as DataSQL, any other as TestoAccentato
+enum class ValueForm {
+    Key,             // the text as read, also when empty (never NULL)
+    KeyAccented,     // as Key, apostrophes turned into the acute accent
+    Text,            // the text as read; NULL when empty
+    FreeText,        // apostrophes turned into the acute accent; NULL when empty
+    NumberDot,       // every "," turned into "."; NULL when empty
+    DateMonthFirst,  // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
+    SqlDate,         // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+    SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
+    Converted,       // a field of a date type as SqlDate, any other as FreeText
 };
 // A text that should be a date and is not is passed on as it is, so that the
-// database refuses it exactly as it would the literal (DataSQLSempre gives "").
-// Convertito without its field's type is TestoAccentato.
-fb::Param valoreSQL(FormaValore forma, const std::string& testo);
-// The form a legacy field of `type` is written in: Convertito settled by the
+// database refuses it exactly as it would the literal (SqlDateAlways gives "").
+// Converted without its field's type is FreeText.
+fb::Param sqlValue(ValueForm form, const std::string& text);
+// The form a legacy field of `type` is written in: Converted settled by the
 // type (Date and Timestamp are date types), any other form unchanged.
-FormaValore formaPerCampo(FormaValore forma, legacy::FieldType type);
+ValueForm formForField(ValueForm form, legacy::FieldType type);
 
 // The code from its first character that is not '0'; "" for zeros only.
 std::string TogliZeriIniziali(const std::string& code);
 // "05.03.2007" / "05-03-2007" -> "05/03/2007"; "" when the result does not
 // have "/" as third and sixth character.
-std::string NormalizzaDataTesto(const std::string& data);
+std::string NormalizzaDataTesto(const std::string& text);
 
 // --- Places of the legacy tables -------------------------------------------
 
@@ -74,7 +74,7 @@ std::string archivePart(std::string_view part);
 // "DirectoryDiLavoro" + folder ("ANAMAG", "ANAMAG\DISTLAV", ...).
 std::string legacyFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + folder + "\" (code tables: "INITAB\PAGAMENT", "FORNRA").
-std::string lavoroFolder(const TTabXForm& session, std::string_view folder);
+std::string workFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + "INITAB\" + table + "\".
 std::string codeTableFolder(const TTabXForm& session, std::string_view table);
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "ImportBDE/documenti.h"
+#include "ImportBDE/documents.h"
 #include "common/scripted_ui.h"
 #include "common/text.h"
 #include "legacy/fixture.h"
@@ -18,7 +18,7 @@ using namespace brivona::importbde;
 using legacy::FieldType;
 using legacy::FixtureField;
 using legacy::FixtureTable;
-namespace doc = brivona::importbde::documenti;
+namespace doc = brivona::importbde::documents;
 
 namespace {
 
@@ -145,11 +145,11 @@ protected:
         scrivi("BOLLE/RIGHE", r);
     }
 
-    void importa(const std::string& pulsante, const doc::Filtri& f = {}) {
-        const doc::Membro* m = doc::membro(pulsante);
+    void importa(const std::string& pulsante, const doc::Filters& f = {}) {
+        const doc::Family* m = doc::family(pulsante);
         ASSERT_NE(m, nullptr) << pulsante;
         ui_.clearRecords();
-        doc::importa(*this, *m, f);
+        doc::importFamily(*this, *m, f);
     }
     // Reads on the session's connection in a transaction of their own (no
     // attachment per read), each column as text, NULL as "<null>".
@@ -186,23 +186,23 @@ protected:
 // --- The member table ----------------------------------------------------------
 
 TEST(MembriDocumenti, EveryStatementHasOneValuePerColumn) {
-    ASSERT_EQ(doc::membri().size(), 17u);
-    for (const auto& m : doc::membri()) {
-        const doc::Destinazione& d = doc::destinazione(m.tipo);
-        for (const auto& [ist, tabella] : {std::pair{&m.righe, d.righe}, std::pair{&m.testata, d.testata}}) {
+    ASSERT_EQ(doc::families().size(), 17u);
+    for (const auto& m : doc::families()) {
+        const doc::Target& d = doc::target(m.kind);
+        for (const auto& [ist, tabella] : {std::pair{&m.rows, d.rowsTable}, std::pair{&m.header, d.headerTable}}) {
             // The writer refuses column lines that do not name one column per row.
             try {
                 const InsertWriter w = ist->writer(tabella);
-                EXPECT_EQ(w.columns().size(), ist->colonne.size());
+                EXPECT_EQ(w.columns().size(), ist->columns.size());
                 // The identifier first, supplied by the run.
-                EXPECT_EQ(w.columns().front().source, Source::Supplied) << m.pulsante;
-                EXPECT_TRUE(startsWith(w.sql(), std::string("INSERT INTO ") + tabella + " (")) << m.pulsante;
+                EXPECT_EQ(w.columns().front().source, Source::Supplied) << m.button;
+                EXPECT_TRUE(startsWith(w.sql(), std::string("INSERT INTO ") + tabella + " (")) << m.button;
                 // The column lines, then one value per line, ")" on a line of its own.
-                std::string atteso = join(ist->righe, "\n") + "\n";
-                for (size_t i = 1; i < ist->colonne.size(); ++i) atteso += "?,\n";
-                EXPECT_EQ(w.sql(), atteso + "?\n)") << m.pulsante;
+                std::string atteso = join(ist->lines, "\n") + "\n";
+                for (size_t i = 1; i < ist->columns.size(); ++i) atteso += "?,\n";
+                EXPECT_EQ(w.sql(), atteso + "?\n)") << m.button;
             } catch (const std::logic_error& e) {
-                ADD_FAILURE() << m.pulsante << " " << tabella << ": " << e.what();
+                ADD_FAILURE() << m.button << " " << tabella << ": " << e.what();
             }
         }
     }
@@ -221,7 +221,7 @@ TEST_F(Documenti, RangeSelectionChoosesTheHeadersAndTheirOrder) {
            testata("01/01/2999", 4, 7)},
           {});
     struct Caso {
-        doc::Filtri filtri;
+        doc::Filters filtri;
         std::string chiavi;  // NUMEROFATTURA in identifier order
     };
     const std::vector<Caso> casi = {
@@ -246,7 +246,7 @@ TEST_F(Documenti, RangeSelectionChoosesTheHeadersAndTheirOrder) {
         std::vector<std::string> chiavi;
         for (const auto& r : query("SELECT NUMEROFATTURA FROM DDT ORDER BY ID")) chiavi.push_back(r[0]);
         EXPECT_EQ(join(chiavi, " "), c.chiavi)
-            << c.filtri.dataInizio << "|" << c.filtri.dataFine << "|" << c.filtri.numInizio << "|" << c.filtri.numFine;
+            << c.filtri.dateFrom << "|" << c.filtri.dateTo << "|" << c.filtri.numberFrom << "|" << c.filtri.numberTo;
         EXPECT_TRUE(ui_.shown("Importazione completata"));
     }
 }
@@ -374,29 +374,29 @@ protected:
         auto esegui = [&](const std::string& sql, const fb::Params& p = {}) { fb::Statement(tr, sql).execute(p); };
         const std::vector<std::pair<std::string, std::string>> docs = {
             {"2020-01-10", "1"}, {"2020-02-15", "2"}, {"2020-03-20", "3"}};
-        for (auto tipo : {doc::Tipo::DDT, doc::Tipo::FT, doc::Tipo::ORDC, doc::Tipo::ORDF}) {
-            const auto& d = doc::destinazione(tipo);
-            esegui(std::string("DELETE FROM ") + d.righe);
-            esegui(std::string("DELETE FROM ") + d.testata);
+        for (auto tipo : {doc::Kind::DDT, doc::Kind::FT, doc::Kind::ORDC, doc::Kind::ORDF}) {
+            const auto& d = doc::target(tipo);
+            esegui(std::string("DELETE FROM ") + d.rowsTable);
+            esegui(std::string("DELETE FROM ") + d.headerTable);
             int id = 0;
             for (const auto& [data, numero] : docs) {
                 ++id;
-                esegui(std::string("INSERT INTO ") + d.testata + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
+                esegui(std::string("INSERT INTO ") + d.headerTable + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
                        {std::to_string(id), data, numero});
                 for (int n = 1; n <= 2; ++n)
-                    esegui(std::string("INSERT INTO ") + d.righe + " (" + d.riferimento + ", NRIGA) VALUES (?, ?)",
+                    esegui(std::string("INSERT INTO ") + d.rowsTable + " (" + d.reference + ", NRIGA) VALUES (?, ?)",
                            {std::to_string(id), std::to_string(n)});
             }
         }
         tr.commit();
     }
     // Identifiers left in the header table, and the headers their rows name.
-    std::string rimasti(doc::Tipo tipo) {
-        const auto& d = doc::destinazione(tipo);
+    std::string rimasti(doc::Kind tipo) {
+        const auto& d = doc::target(tipo);
         std::vector<std::string> out;
-        for (const auto& r : query(std::string("SELECT ID FROM ") + d.testata + " ORDER BY ID")) out.push_back(r[0]);
+        for (const auto& r : query(std::string("SELECT ID FROM ") + d.headerTable + " ORDER BY ID")) out.push_back(r[0]);
         std::vector<std::string> righe;
-        for (const auto& r : query(std::string("SELECT DISTINCT ") + d.riferimento + " FROM " + d.righe + " ORDER BY 1"))
+        for (const auto& r : query(std::string("SELECT DISTINCT ") + d.reference + " FROM " + d.rowsTable + " ORDER BY 1"))
             righe.push_back(r[0]);
         return join(out, " ") + " / " + join(righe, " ");
     }
@@ -404,42 +404,42 @@ protected:
 
 TEST_F(Azzeramenti, EachResetHonoursItsFilters) {
     struct Caso {
-        doc::Tipo tipo;
-        doc::Filtri filtri;
+        doc::Kind tipo;
+        doc::Filters filtri;
         std::string rimasti;
     };
     const std::vector<Caso> casi = {
-        {doc::Tipo::DDT, {"01/02/2020", "29/02/2020", "", ""}, "1 3 / 1 3"},
-        {doc::Tipo::DDT, {"15/02/2020", "", "", ""}, "1 / 1"},
-        {doc::Tipo::DDT, {"", "", "", "1"}, "2 3 / 2 3"},
-        {doc::Tipo::DDT, {"", "", "2", "3"}, "1 / 1"},
-        {doc::Tipo::FT, {"", "15/02/2020", "2", ""}, "1 3 / 1 3"},
-        {doc::Tipo::FT, {"", "", "", ""}, " / "},
+        {doc::Kind::DDT, {"01/02/2020", "29/02/2020", "", ""}, "1 3 / 1 3"},
+        {doc::Kind::DDT, {"15/02/2020", "", "", ""}, "1 / 1"},
+        {doc::Kind::DDT, {"", "", "", "1"}, "2 3 / 2 3"},
+        {doc::Kind::DDT, {"", "", "2", "3"}, "1 / 1"},
+        {doc::Kind::FT, {"", "15/02/2020", "2", ""}, "1 3 / 1 3"},
+        {doc::Kind::FT, {"", "", "", ""}, " / "},
         // Orders ignore the numbers: with only numbers every order goes.
-        {doc::Tipo::ORDC, {"", "", "2", "2"}, " / "},
-        {doc::Tipo::ORDF, {"", "", "1", ""}, " / "},
-        {doc::Tipo::ORDC, {"10/01/2020", "10/01/2020", "3", "3"}, "2 3 / 2 3"},
+        {doc::Kind::ORDC, {"", "", "2", "2"}, " / "},
+        {doc::Kind::ORDF, {"", "", "1", ""}, " / "},
+        {doc::Kind::ORDC, {"10/01/2020", "10/01/2020", "3", "3"}, "2 3 / 2 3"},
     };
     for (const auto& c : casi) {
         documenti();
         ui_.clearRecords();
-        doc::azzera(*this, c.tipo, c.filtri);
+        doc::reset(*this, c.tipo, c.filtri);
         EXPECT_TRUE(ui_.shown("Azzeramento completato"));
         EXPECT_EQ(rimasti(c.tipo), c.rimasti)
-            << doc::destinazione(c.tipo).testata << " " << c.filtri.dataInizio << "|" << c.filtri.dataFine << "|"
-            << c.filtri.numInizio << "|" << c.filtri.numFine;
+            << doc::target(c.tipo).headerTable << " " << c.filtri.dateFrom << "|" << c.filtri.dateTo << "|"
+            << c.filtri.numberFrom << "|" << c.filtri.numberTo;
     }
 }
 
 TEST_F(Azzeramenti, ABadDateDeletesNothing) {
-    doc::azzera(*this, doc::Tipo::DDT, {"01/02/2020", "31/02/2020", "", ""});
+    doc::reset(*this, doc::Kind::DDT, {"01/02/2020", "31/02/2020", "", ""});
     EXPECT_TRUE(ui_.shown("La data \"31/02/2020\" non è valida"));
     EXPECT_FALSE(ui_.shown("Azzeramento completato"));
-    EXPECT_EQ(rimasti(doc::Tipo::DDT), "1 2 3 / 1 2 3");
+    EXPECT_EQ(rimasti(doc::Kind::DDT), "1 2 3 / 1 2 3");
 }
 
 TEST(AzzeramentiIstruzioni, ValuesAreBoundNotPasted) {
-    const auto ist = doc::istruzioniAzzeramento(doc::Tipo::DDT, {"01/02/2020", "", "1'0", "20"});
+    const auto ist = doc::resetStatements(doc::Kind::DDT, {"01/02/2020", "", "1'0", "20"});
     ASSERT_EQ(ist.size(), 2u);
     EXPECT_EQ(ist[0].sql,
               "DELETE FROM RIGHEDDT WHERE 1=1\n"

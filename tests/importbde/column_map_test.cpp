@@ -18,15 +18,15 @@ using namespace brivona::importbde;
 
 namespace {
 
-using F = FormaValore;
+using F = ValueForm;
 
 TEST(ColumnMapText, EveryLayoutAsItsFamilyWritesIt) {
-    const ColumnMaps two = {ColumnMap("CODICE", Source::Field, F::Chiave),
-                            ColumnMap("DESCRIZIONE", Source::Field, F::TestoAccentato)};
-    const ColumnMaps master = {ColumnMap("ID", Source::Generator, F::Testo, "IDANAMAGCOUNTER"),
-                               ColumnMap("CODICE", Source::Field, F::ChiaveAccentata, "Codice").breakAfter(),
-                               ColumnMap("CLASSIFICAZIONE5", Source::Literal, F::Testo, "NULL"),
-                               ColumnMap("MAGAZZINO", Source::Supplied, F::Chiave)};
+    const ColumnMaps two = {ColumnMap("CODICE", Source::Field, F::Key),
+                            ColumnMap("DESCRIZIONE", Source::Field, F::FreeText)};
+    const ColumnMaps master = {ColumnMap("ID", Source::Generator, F::Text, "IDANAMAGCOUNTER"),
+                               ColumnMap("CODICE", Source::Field, F::KeyAccented, "Codice").breakAfter(),
+                               ColumnMap("CLASSIFICAZIONE5", Source::Literal, F::Text, "NULL"),
+                               ColumnMap("MAGAZZINO", Source::Supplied, F::Key)};
     struct Case {
         std::string sql, expected;
     };
@@ -34,18 +34,19 @@ TEST(ColumnMapText, EveryLayoutAsItsFamilyWritesIt) {
         {InsertWriter("ASPETTO", two, InsertOptions().laidOut(Layout::Compact)).sql(),
          "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)\nVALUES(?,?)"},
         {InsertWriter("ANAMAG", master).sql(),
-         "INSERT INTO ANAMAG(ID,CODICE,\nCLASSIFICAZIONE5,MAGAZZINO) VALUES(\ngen_id(IDANAMAGCOUNTER,1),\n?,\nNULL,\n?)"},
+         "INSERT INTO ANAMAG(ID,CODICE,\nCLASSIFICAZIONE5,MAGAZZINO) VALUES(\n"
+         "gen_id(IDANAMAGCOUNTER,1),\n?,\nNULL,\n?)"},
         {InsertWriter("ZONE", two, InsertOptions().withHead("INSERT INTO ZONE (CODICE,\nDESCRIZIONE) VALUES(")).sql(),
          "INSERT INTO ZONE (CODICE,\nDESCRIZIONE) VALUES(\n?,\n?)"},
-        {InsertWriter("DDT", {ColumnMap("", Source::Supplied, F::Chiave), ColumnMap("", Source::Position, F::Testo).at(2)},
+        {InsertWriter("DDT", {ColumnMap("", Source::Supplied, F::Key), ColumnMap("", Source::Position, F::Text).at(2)},
                       InsertOptions()
                           .laidOut(Layout::ValueLinesClose)
                           .withHead("INSERT INTO DDT (ID,\nNUMEROFATTURA) VALUES("))
              .sql(),
          "INSERT INTO DDT (ID,\nNUMEROFATTURA) VALUES(\n?,\n?\n)"},
-        {UpdateWriter("ANAMAG", {ColumnMap("CLASSIFICAZIONE5", Source::Field, F::TestoAccentato)},
-                      {ColumnMap("CODICE", Source::Field, F::ChiaveAccentata),
-                       ColumnMap("ESTENSIONE", Source::Field, F::ChiaveAccentata).nullAsEmpty()})
+        {UpdateWriter("ANAMAG", {ColumnMap("CLASSIFICAZIONE5", Source::Field, F::FreeText)},
+                      {ColumnMap("CODICE", Source::Field, F::KeyAccented),
+                       ColumnMap("ESTENSIONE", Source::Field, F::KeyAccented).nullAsEmpty()})
              .sql(),
          "UPDATE ANAMAG SET \nCLASSIFICAZIONE5 = ? \nWHERE CODICE=? AND COALESCE(ESTENSIONE,'')=? "},
     };
@@ -53,16 +54,16 @@ TEST(ColumnMapText, EveryLayoutAsItsFamilyWritesIt) {
 }
 
 TEST(ColumnMapText, AHeadMustNameTheRowsColumns) {
-    const ColumnMaps two = {ColumnMap("CODICE", Source::Field, F::Chiave), ColumnMap("", Source::Field, F::Testo, "X")};
+    const ColumnMaps two = {ColumnMap("CODICE", Source::Field, F::Key), ColumnMap("", Source::Field, F::Text, "X")};
     // The nameless row takes the head's name.
-    EXPECT_EQ(InsertWriter("T", two, InsertOptions().withHead("INSERT INTO T (CODICE, NOME) VALUES(")).columns()[1].column,
-              "NOME");
+    const InsertWriter named("T", two, InsertOptions().withHead("INSERT INTO T (CODICE, NOME) VALUES("));
+    EXPECT_EQ(named.columns()[1].column, "NOME");
     EXPECT_THROW(InsertWriter("T", two, InsertOptions().withHead("INSERT INTO T (CODICE) VALUES(")), std::logic_error);
     EXPECT_THROW(InsertWriter("T", two, InsertOptions().withHead("INSERT INTO T (CODE, NOME) VALUES(")),
                  std::logic_error);
     // Names that reach the text are identifiers.
     EXPECT_THROW(InsertWriter("T; DROP TABLE X", two), std::logic_error);
-    EXPECT_THROW(InsertWriter("T", {ColumnMap("A", Source::Generator, F::Testo, "G,1); --")}), std::logic_error);
+    EXPECT_THROW(InsertWriter("T", {ColumnMap("A", Source::Generator, F::Text, "G,1); --")}), std::logic_error);
 }
 
 // A legacy table of one record: a code, a date, a logical, a free text, a
@@ -87,21 +88,21 @@ protected:
 TEST_F(ColumnMapValues, EachSourceAndForm) {
     static constexpr std::array<std::string_view, 2> kTags = {"Tipo", "Vuoto"};
     InsertWriter w("T",
-                   {ColumnMap("CODICE", Source::Field, F::Chiave, "Codice"),
-                    ColumnMap("CODICEA", Source::Field, F::ChiaveAccentata, "codice"),  // names are case-blind
-                    ColumnMap("DATA", Source::Position, F::Convertito).at(1),
-                    ColumnMap("NOTE", Source::Position, F::Convertito).at(3),
-                    ColumnMap("FLAG", Source::Field, F::Testo, "Flag"),
-                    ColumnMap("NUM", Source::Field, F::NumeroPunto, "Num"),
-                    ColumnMap("ID", Source::Generator, F::Testo, "G"),
-                    ColumnMap("S1", Source::Supplied, F::TestoAccentato),
-                    ColumnMap("S2", Source::Supplied, F::Testo),
-                    ColumnMap("S3", Source::Supplied, F::Chiave),
-                    ColumnMap("K", Source::Constant, F::Chiave, "OC"),
-                    ColumnMap("CLI", Source::Position, F::ChiaveAccentata).at(0).onlyWhen({4, "FORNITORE", true}),
-                    ColumnMap("FOR", Source::Position, F::ChiaveAccentata).at(0).onlyWhen({4, "FORNITORE", false}),
-                    ColumnMap("L", Source::Lookup, F::TestoAccentato, "Codice"),
-                    ColumnMap("TAG", Source::Tagged, F::TestoAccentato, "Note").tagged(kTags)});
+                   {ColumnMap("CODICE", Source::Field, F::Key, "Codice"),
+                    ColumnMap("CODICEA", Source::Field, F::KeyAccented, "codice"),  // names are case-blind
+                    ColumnMap("DATA", Source::Position, F::Converted).at(1),
+                    ColumnMap("NOTE", Source::Position, F::Converted).at(3),
+                    ColumnMap("FLAG", Source::Field, F::Text, "Flag"),
+                    ColumnMap("NUM", Source::Field, F::NumberDot, "Num"),
+                    ColumnMap("ID", Source::Generator, F::Text, "G"),
+                    ColumnMap("S1", Source::Supplied, F::FreeText),
+                    ColumnMap("S2", Source::Supplied, F::Text),
+                    ColumnMap("S3", Source::Supplied, F::Key),
+                    ColumnMap("K", Source::Constant, F::Key, "OC"),
+                    ColumnMap("CLI", Source::Position, F::KeyAccented).at(0).onlyWhen({4, "FORNITORE", true}),
+                    ColumnMap("FOR", Source::Position, F::KeyAccented).at(0).onlyWhen({4, "FORNITORE", false}),
+                    ColumnMap("L", Source::Lookup, F::FreeText, "Codice"),
+                    ColumnMap("TAG", Source::Tagged, F::FreeText, "Note").tagged(kTags)});
     w.bindTable(table);
     w.setLookup([](const std::string& key) { return key == "F'1" ? std::string("d'autore") : std::string(); });
     const fb::Param null;
@@ -112,16 +113,16 @@ TEST_F(ColumnMapValues, EachSourceAndForm) {
 }
 
 TEST_F(ColumnMapValues, LogicalsAsDigits) {
-    InsertWriter digits("T", {ColumnMap("FLAG", Source::Position, F::Convertito).at(2)},
+    InsertWriter digits("T", {ColumnMap("FLAG", Source::Position, F::Converted).at(2)},
                         InsertOptions().logicalsAsDigits());
     digits.bindTable(table);
     EXPECT_EQ(digits.values(table), (fb::Params{"1"}));
 }
 
 TEST_F(ColumnMapValues, MissingFields) {
-    const ColumnMaps rows = {ColumnMap("A", Source::Field, F::Testo, "Codice"),
-                             ColumnMap("B", Source::Field, F::Testo, "Assente"),
-                             ColumnMap("C", Source::Position, F::Convertito).at(40)};
+    const ColumnMaps rows = {ColumnMap("A", Source::Field, F::Text, "Codice"),
+                             ColumnMap("B", Source::Field, F::Text, "Assente"),
+                             ColumnMap("C", Source::Position, F::Converted).at(40)};
     // Empty: read as empty texts.
     InsertWriter empty("T", rows, InsertOptions().onMissing(MissingField::Empty));
     empty.bindTable(table);

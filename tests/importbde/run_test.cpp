@@ -114,7 +114,8 @@ TEST_F(Runs, MissingOrUnreadableLegacyTables) {
             }
             press(c.button);
             const auto log = ui.log();
-            const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); });
+            const auto line =
+                std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); });
             ASSERT_NE(line, log.end()) << testing::PrintToString(log);
             if (damaged) {
                 EXPECT_TRUE(line->starts_with(c.line + "può essere letta: ")) << *line;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/anagrafiche.h"
+#include "ImportBDE/articles.h"
 #include "ImportBDE/form_import.h"
 #include "common/format.h"
 #include "common/scripted_ui.h"

@@ -20,7 +20,7 @@
 namespace brivona::importbde {
 
 // Layouts of the legacy article master.
-enum class ProfiloAnamag {
+enum class ArticleProfile {
     Base,      // "Import Anamag"
     Mirtel,    // packaging and delivery attributes as tags in NOTE
     Belvoro3,  // CLASSIFICAZIONE5, INFO5 and INFO6 from three more fields
@@ -28,32 +28,32 @@ enum class ProfiloAnamag {
 
 // ButtonImportAnamagClick (and the Mirtel / Belvoro3 variants). The warehouse
 // must be a whole number: it is bound as MAGAZZINO of every progress row.
-void ImportaAnamag(RunHost& host, const std::string& magazzinoCorrente, ProfiloAnamag profilo);
+void importArticles(RunHost& host, const std::string& currentWarehouse, ArticleProfile profile);
 // ButtonAzzeraAnamagClick: DELETE FROM ANAMAG, DELETE FROM PROGMAG.
-void AzzeraAnamag(RunHost& host);
+void resetArticles(RunHost& host);
 // Button34Click: CLASSIFICAZIONE5 of the articles already present, from
 // PresidioSanitario, matched by code and extension.
-void AggiornaClassificazione5(RunHost& host);
+void updateClassification5(RunHost& host);
 
 
 // --- shared by the master data commands ------------------------------------
 
 // The columns of the article import (a profile is the base table with a few
 // rows changed or added) and of its progress row.
-const ColumnMaps& colonneAnamag(ProfiloAnamag profilo);
-const ColumnMaps& colonneProgmag();
+const ColumnMaps& articleColumns(ArticleProfile profile);
+const ColumnMaps& progressColumns();
 // The two writers of the article import; the progress row takes the
 // warehouse as its one supplied value.
-InsertWriter writerAnamag(ProfiloAnamag profilo);
-InsertWriter writerProgmag();
+InsertWriter articleWriter(ArticleProfile profile);
+InsertWriter progressWriter();
 
 // The message of a whole number expected and not found (warehouse, codes).
-std::string messaggioNonIntero(std::string_view cosa, const std::string& valore);
+std::string notWholeNumberMessage(std::string_view what, const std::string& value);
 
 // The resets of "Pagina 1" that neither ask nor stop between statements:
 // every statement in order, commit, "Azzeramento completato". A failing
 // statement is logged, rolled back with the rest and reported with
 // "Elaborazione fallita".
-void Azzera(RunHost& host, std::initializer_list<const char*> statements);
+void resetTables(RunHost& host, std::initializer_list<const char*> statements);
 
 }  // namespace brivona::importbde

@@ -2,11 +2,11 @@
 // customer orders and supplier orders, header and rows, copied from the
 // series listed in INITAB\LINEE into the company database.
 //
-// One engine runs every member. A member is a description: which series it
+// One engine runs every family. A family is a description: which series it
 // walks, which generator gives the identifiers, and its two statements — the
 // column lines and, column by column, a ColumnMap row saying where the value
-// comes from and in which form it is written. The members themselves are
-// listed in documenti_membri.cpp.
+// comes from and in which form it is written. The families themselves are
+// listed in document_families.cpp.
 //
 // Statements keep their column lines; each value stands on a line of its own
 // as a "?" placeholder and is bound as the text the old statement would have
@@ -23,81 +23,82 @@
 #include "ImportBDE/column_map.h"
 #include "ImportBDE/run.h"
 
-namespace brivona::importbde::documenti {
+namespace brivona::importbde::documents {
 
 // Document kinds, as LINEE.Tipo names them.
-enum class Tipo { DDT, FT, ORDC, ORDF };
+enum class Kind { DDT, FT, ORDC, ORDF };
 
 // The target of a kind: header and rows tables, the row's reference column,
 // the generator, the LINEE type text.
-struct Destinazione {
-    const char* tipoLinee;   // "DDT", "FT", "ORDC", "ORDF"
-    const char* testata;     // DDT, FATTURE, ORDC, ORDF
-    const char* righe;       // RIGHEDDT, RIGHE, RIGHEORDC, RIGHEORDF
-    const char* riferimento; // CODICEDOCUMENTO / CODICEFATTURA
-    const char* generatore;  // IDDDTCOUNTER, ...
+struct Target {
+    const char* lineeType;     // "DDT", "FT", "ORDC", "ORDF"
+    const char* headerTable;   // DDT, FATTURE, ORDC, ORDF
+    const char* rowsTable;     // RIGHEDDT, RIGHE, RIGHEORDC, RIGHEORDF
+    const char* reference;     // CODICEDOCUMENTO / CODICEFATTURA
+    const char* generator;     // IDDDTCOUNTER, ...
 };
-const Destinazione& destinazione(Tipo tipo);
+const Target& target(Kind kind);
 
-// One statement of a member: its column lines as the family always wrote
+// One statement of a family: its column lines as the family always wrote
 // them (the last one ends with "VALUES("), and one ColumnMap row per column
 // in order; the rows take their column names from the lines. Each value
 // stands on a line of its own in the statement's text.
-struct Istruzione {
-    std::vector<std::string> righe;
-    ColumnMaps colonne;
+struct DocumentStatement {
+    std::vector<std::string> lines;
+    ColumnMaps columns;
     // The writer of the statement (the lines must name one column per row).
-    InsertWriter writer(const std::string& tabella) const;
+    InsertWriter writer(const std::string& table) const;
 };
 
-struct Membro {
-    std::string pulsante;     // ButtonImportDDT
-    std::string didascalia;   // "Import DDT"
-    std::string pagina;       // page the button stands on
-    Tipo tipo = Tipo::DDT;
-    Istruzione righe;         // one row of the document
-    Istruzione testata;       // the header
+// One import command of the document family.
+struct Family {
+    std::string button;   // ButtonImportDDT
+    std::string caption;  // "Import DDT"
+    std::string page;     // page the button stands on
+    Kind kind = Kind::DDT;
+    DocumentStatement rows;    // one row of the document
+    DocumentStatement header;  // the header
     // Series query: only the series with this name ("" = every series of the kind).
-    std::string soloSerie;
+    std::string onlySeries;
     // LINEA written as a fixed text for these series names (series -> text).
-    std::vector<std::pair<std::string, std::string>> lineaFissa;
+    std::vector<std::pair<std::string, std::string>> fixedLinea;
     // The range selection of the four filter fields applies; otherwise the
     // whole series is read in primary-index order.
-    bool intervallo = true;
+    bool range = true;
     // A row whose position 1 (row number) is empty is not written.
-    bool saltaRigheSenzaNumero = false;
+    bool skipRowsWithoutNumber = false;
     // Failed statements are logged with the document reference line.
-    bool erroriConRiferimento = false;
+    bool errorsWithReference = false;
 };
 
-const std::vector<Membro>& membri();
-const Membro* membro(const std::string& pulsante);
+const std::vector<Family>& families();
+const Family* family(const std::string& button);
 
 // The four filter fields of "Pagina 1" as typed.
-struct Filtri {
-    std::string dataInizio, dataFine, numInizio, numFine;
+struct Filters {
+    std::string dateFrom, dateTo, numberFrom, numberTo;
 };
 
-// An import run of one member (tolerant import). A document goes in whole or
+// An import run of one family (tolerant import). A document goes in whole or
 // not at all: its rows and header share one savepoint.
-void importa(RunHost& host, const Membro& membro, const Filtri& filtri);
+void importFamily(RunHost& host, const Family& family, const Filters& filters);
 
 // The reset of one kind: rows first, then headers; DDT and invoices honour
 // dates and numbers, orders dates only. Typed dates are checked first.
-void azzera(RunHost& host, Tipo tipo, const Filtri& filtri);
+void reset(RunHost& host, Kind kind, const Filters& filters);
 
-struct Azzeramento {
-    std::string pulsante, didascalia;
-    Tipo tipo;
+struct Reset {
+    std::string button, caption;
+    Kind kind;
 };
-const std::vector<Azzeramento>& azzeramenti();
+const std::vector<Reset>& resets();
 
 // The reset statements (text with "?" and the values bound to it), rows
 // statement first. Throws InvalidInput on a bad typed date.
-struct IstruzioneAzzeramento {
+struct ResetStatement {
     std::string sql;
     fb::Params params;
 };
-std::vector<IstruzioneAzzeramento> istruzioniAzzeramento(Tipo tipo, const Filtri& filtri);
+std::vector<ResetStatement> resetStatements(Kind kind, const Filters& filters);
 
-}  // namespace brivona::importbde::documenti
+}  // namespace brivona::importbde::documents
