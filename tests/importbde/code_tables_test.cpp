@@ -29,14 +29,14 @@ const std::vector<std::string> kLineeFields = {"Nome A10",    "Tipo A5",     "Es
                                                "RifInFatt A10"};
 
 // A PAGAMENT record: code, description, discount, the rest empty but a few.
-std::vector<std::string> pag(const std::string& codice, const std::string& descrizione, const std::string& sconto = "",
-                             const std::string& rate = "", const std::string& spese = "") {
+std::vector<std::string> pag(const std::string& code, const std::string& description, const std::string& discount = "",
+                             const std::string& instalments = "", const std::string& charges = "") {
     std::vector<std::string> r(kPagamentFields.size());
-    r[0] = codice;
-    r[1] = descrizione;
-    r[2] = sconto;
-    r[8] = rate;
-    r[25] = spese;
+    r[0] = code;
+    r[1] = description;
+    r[2] = discount;
+    r[8] = instalments;
+    r[25] = charges;
     return r;
 }
 

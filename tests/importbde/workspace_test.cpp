@@ -30,8 +30,8 @@ TEST_F(Workspace, PagesByMode) {
         session.SetUserPerNum(1);
         session.Inserisci("SFT", "Archivio", "", host.companyDb(), "", "", "", "", "1");
         session.ConnettiDatabase1("Archivio");
-        TDataModuleListiniF modulo(session);
-        TFormImport f(m.mode, modulo);
+        TDataModuleListiniF linkModule(session);
+        TFormImport f(m.mode, linkModule);
         f.show();
         EXPECT_EQ(f.controls().pages("PageControl1"), m.pages) << "'" << m.mode << "'";
         EXPECT_EQ(f.controls().activePage("PageControl1"), m.pages.front()) << "'" << m.mode << "'";
