@@ -36,7 +36,7 @@
 #include "common/scripted_ui.h"
 #include "entry/launch.h"
 #include "legacy/fixture.h"
-#include "support/legacy_layouts.h"
+#include "support/legacy_tables.h"
 #include "support/fbtest.h"
 #include "support/tempdir.h"
 

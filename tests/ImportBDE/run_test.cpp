@@ -8,7 +8,7 @@
 
 #include "ImportBDE/run.h"
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
 using namespace brivona::importbde;
@@ -18,7 +18,7 @@ namespace {
 
 const std::string kInsert = "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)\nVALUES(?,?)";
 
-class Runs : public Workspace {
+class Runs : public ImportWorkspace {
 protected:
     Rows aspetto() { return rows("SELECT CODICE, DESCRIZIONE FROM ASPETTO ORDER BY CODICE"); }
 };

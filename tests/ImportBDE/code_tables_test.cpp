@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
 using namespace brivona::test;
@@ -40,10 +40,10 @@ std::vector<std::string> pag(const std::string& code, const std::string& descrip
     return r;
 }
 
-class CodeTables : public Workspace {
+class CodeTables : public ImportWorkspace {
 protected:
     void SetUp() override {
-        Workspace::SetUp();
+        ImportWorkspace::SetUp();
         ui.setAnswerAllYes(true);
     }
     void pagament(const Rows& records) {

@@ -6,13 +6,15 @@
 #include <optional>
 
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 #include "session/listini.h"
 
 using namespace brivona;
 using namespace brivona::test;
 
 namespace {
+
+class Workspace : public ImportWorkspace {};
 
 const std::vector<std::string> kAllPages = {"TabSheet1",  "TabSheet2",  "TabSheet4",  "TabSheet3",  "TabSheet5",
                                             "TabSheet6",  "TabSheet7",  "TabSheet8",  "TabSheet9",  "TabSheet10",

@@ -7,59 +7,25 @@
 #include <filesystem>
 
 #include "ImportBDE/documents.h"
-#include "common/scripted_ui.h"
 #include "common/text.h"
-#include "legacy/fixture.h"
-#include "session/tabx.h"
-#include "support/fbtest.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
 using namespace brivona::importbde;
-using legacy::FieldType;
-using legacy::FixtureField;
-using legacy::FixtureTable;
+using namespace brivona::test;
 namespace doc = brivona::importbde::documents;
 
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-// A legacy table of `count` fields: the named ones with their types, the
-// others "P<n>" Alpha 20; the first `keys` fields form the primary key.
-FixtureTable table(const std::string& file, int count, int keys,
-                     const std::map<int, std::pair<std::string, FieldType>>& named) {
-    FixtureTable t;
-    t.file = file;
-    for (int i = 0; i < count; ++i) {
-        FixtureField f;
-        auto it = named.find(i);
-        f.name = it != named.end() ? it->second.first : "P" + std::to_string(i);
-        f.type = it != named.end() ? it->second.second : FieldType::Alpha;
-        f.size = f.type == FieldType::Alpha ? 20 : 0;
-        f.key = i < keys;
-        t.fields.push_back(f);
-    }
-    return t;
-}
-
-// A record of `count` empty values with some positions set.
-std::vector<std::string> record(int count, const std::map<int, std::string>& values) {
-    std::vector<std::string> r(count);
-    for (const auto& [p, v] : values) r[p] = v;
-    return r;
-}
 
 // Delivery notes in the base layout: date, number, key; party code at 3,
 // RagSocDest at 4, a date at 11, a number column (PESO) at 16, the legacy
 // document type at 26, NUMEROFATTURA at 48 (the tests put the key there).
 constexpr int kDdtFields = 49;
-FixtureTable ddtHeaders(const std::string& file) {
-    FixtureTable t = table(file, kDdtFields, 3,
-                             {{0, {"DataDocumento", FieldType::Date}},
-                              {1, {"NDocumento", FieldType::Long}},
-                              {2, {"Codice", FieldType::Long}},
-                              {11, {"DataInizioTrasp", FieldType::Date}},
-                              {47, {"DataFattura", FieldType::Date}}});
+legacy::FixtureTable ddtHeaders(const std::string& file) {
+    legacy::FixtureTable t = legacyTable(
+        file, positionalFields(kDdtFields, 3,
+                               {{0, "DataDocumento D"}, {1, "NDocumento I"}, {2, "Codice I"}, {11, "DataInizioTrasp D"},
+                                {47, "DataFattura D"}}));
     t.indexes.push_back({"NDocumento", {"NDocumento"}});
     return t;
 }
@@ -69,117 +35,55 @@ std::vector<std::string> header(const std::string& date, int number, int code,
     others[1] = std::to_string(number);
     others[2] = std::to_string(code);
     others[48] = std::to_string(code);
-    return record(kDdtFields, others);
+    return recordAt(kDdtFields, others);
 }
 
 // Rows of delivery notes: header key, row number, article, ..., CODIVA at 15.
 constexpr int kDdtRowFields = 16;
-FixtureTable ddtRows(const std::string& file) {
-    return table(file, kDdtRowFields, 2,
-                   {{0, {"CodiceDocumento", FieldType::Long}},
-                    {1, {"NRiga", FieldType::Short}},
-                    {10, {"PrezzoUnitario", FieldType::Number}}});
+legacy::FixtureTable ddtRows(const std::string& file) {
+    return legacyTable(file, positionalFields(kDdtRowFields, 2,
+                                              {{0, "CodiceDocumento I"}, {1, "NRiga S"}, {10, "PrezzoUnitario N"}}));
 }
 std::vector<std::string> row(int code, int rowNumber, const std::string& article,
                              std::map<int, std::string> others = {}) {
     others[0] = std::to_string(code);
     others[1] = std::to_string(rowNumber);
     others[2] = article;
-    return record(kDdtRowFields, others);
+    return recordAt(kDdtRowFields, others);
 }
 
 struct Series {
     std::string name, kind, path, rowsPath, rowsName;
 };
 
-// A session of user 1 on a host folder with its company database and a
-// legacy archive; the test is the window the runs report to.
-class Documents : public ::testing::Test, public RunHost {
+// The workspace with the series catalogue LINEE and the document tables it
+// names; the runs report to the window.
+class Documents : public ImportWorkspace {
 protected:
-    test::TestHost host;
-    ScriptedUi ui_;
-    std::unique_ptr<TTabXForm> session_;
-    std::string workDir;
-
-    void SetUp() override {
-        workDir = host.dir() + "legacy/";
-        std::filesystem::create_directories(workDir);
-        session_ = std::make_unique<TTabXForm>(ui_);
-        session_->SetUserPerNum(1);
-        session_->Inserisci("SFT", "Archivio", "", session_->CaricaParametro("Archivio"), "", "", "", "", "1");
-        session_->Inserisci("SFT", "DirectoryDiLavoro", "", workDir, "", "", "", "", "1");
-        session_->ConnettiDatabase1("Archivio");
-        ASSERT_TRUE(session_->IBDatabase1.connected());
-    }
-
-    // RunHost
-    TTabXForm& session() override { return *session_; }
-    Ui& ui() override { return ui_; }
-    void logAppend(const std::string& line) override { ui_.logAppend("MemoLog", line); }
-    void logClear() override { ui_.logClear("MemoLog"); }
-    void setProgress(int percent) override { ui_.progress("ProgressDati", percent); }
-
-    void write(const std::string& folder, const FixtureTable& t) {
-        std::filesystem::create_directories(workDir + folder);
-        legacy::writeFixtureTable(workDir + folder, t);
-    }
     void linee(const std::vector<Series>& series) {
-        FixtureTable t = table("LINEE.DB", 5, 1,
-                                 {{0, {"Nome", FieldType::Alpha}},
-                                  {1, {"Tipo", FieldType::Alpha}},
-                                  {2, {"Path", FieldType::Alpha}},
-                                  {3, {"PathRighe", FieldType::Alpha}},
-                                  {4, {"NomeRighe", FieldType::Alpha}}});
-        for (auto& f : t.fields) f.size = 40;
-        for (const auto& s : series) t.rows.push_back({s.name, s.kind, s.path, s.rowsPath, s.rowsName});
-        write("INITAB/LINEE", t);
+        Rows r;
+        for (const auto& s : series) r.push_back({s.name, s.kind, s.path, s.rowsPath, s.rowsName});
+        writeLegacy("INITAB/LINEE",
+                    legacyTable("LINEE.DB", {"Nome A40 key", "Tipo A40", "Path A40", "PathRighe A40", "NomeRighe A40"},
+                                r));
     }
     // One DDT series "BOLLE" with the given headers and rows.
     void bolle(const Rows& headers, const Rows& rows) {
         linee({{"BOLLE", "DDT", "BOLLE\\", "BOLLE\\RIGHE\\", "RBOLLE"}});
-        FixtureTable t = ddtHeaders("BOLLE.DB");
+        legacy::FixtureTable t = ddtHeaders("BOLLE.DB");
         t.rows = headers;
-        write("BOLLE", t);
-        FixtureTable r = ddtRows("RBOLLE.DB");
+        writeLegacy("BOLLE", t);
+        legacy::FixtureTable r = ddtRows("RBOLLE.DB");
         r.rows = rows;
-        write("BOLLE/RIGHE", r);
+        writeLegacy("BOLLE/RIGHE", r);
     }
 
     void runFamily(const std::string& button, const doc::Filters& f = {}) {
         const doc::Family* m = doc::family(button);
         ASSERT_NE(m, nullptr) << button;
-        ui_.clearRecords();
-        doc::importFamily(*this, *m, f);
-    }
-    // Reads on the session's connection in a transaction of their own (no
-    // attachment per read), each column as text, NULL as "<null>".
-    Rows query(const std::string& sql) {
-        fb::Transaction tr(session_->IBDatabase1, {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-        fb::Statement st(tr, sql);
-        st.execute();
-        Rows out;
-        while (st.next()) {
-            out.emplace_back();
-            for (int i = 0; i < st.columnCount(); ++i) out.back().push_back(st.isNull(i) ? "<null>" : st.asString(i));
-        }
-        st.close();
-        tr.commit();
-        return out;
-    }
-    std::string single(const std::string& sql) {
-        const Rows r = query(sql);
-        return r.empty() || r[0].empty() ? std::string() : r[0][0];
-    }
-    void exec(const std::string& sql) {
-        fb::Transaction tr(session_->IBDatabase1);
-        fb::Statement(tr, sql).execute();
-        tr.commit();
-    }
-    std::vector<std::string> log() const { return ui_.log(); }
-    bool logHasLine(const std::string& line) const {
-        for (const auto& l : ui_.log())
-            if (l == line) return true;
-        return false;
+        TFormImport& window = form();
+        ui.clearRecords();
+        doc::importFamily(window, *m, f);
     }
 };
 
@@ -244,19 +148,19 @@ TEST_F(Documents, RangeSelectionChoosesTheHeadersAndTheirOrder) {
         exec("DELETE FROM DDT");
         runFamily("ButtonImportDDT", c.filters);
         std::vector<std::string> keys;
-        for (const auto& r : query("SELECT NUMEROFATTURA FROM DDT ORDER BY ID")) keys.push_back(r[0]);
+        for (const auto& r : rows("SELECT NUMEROFATTURA FROM DDT ORDER BY ID")) keys.push_back(r[0]);
         EXPECT_EQ(join(keys, " "), c.keys)
             << c.filters.dateFrom << "|" << c.filters.dateTo << "|" << c.filters.numberFrom << "|" << c.filters.numberTo;
-        EXPECT_TRUE(ui_.shown("Importazione completata"));
+        EXPECT_TRUE(ui.shown("Importazione completata"));
     }
 }
 
 TEST_F(Documents, ABadTypedDateStopsTheImportBeforeAnything) {
     bolle({header("10/01/2020", 5, 1)}, {});
     runFamily("ButtonImportDDT", {"32/13/2020", "", "", ""});
-    EXPECT_TRUE(ui_.errorShown());
-    EXPECT_EQ(single("SELECT COUNT(*) FROM DDT"), "0");
-    EXPECT_EQ(single("SELECT GEN_ID(IDDDTCOUNTER, 0) FROM RDB$DATABASE"), "0");
+    EXPECT_TRUE(ui.errorShown());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
+    EXPECT_EQ(value("SELECT GEN_ID(IDDDTCOUNTER, 0) FROM RDB$DATABASE"), "0");
 }
 
 // --- Rows, values, party pair -------------------------------------------------------
@@ -268,10 +172,10 @@ TEST_F(Documents, RowsGoToTheirOwnHeaderAndValuesTakeTheirForms) {
           {row(10, 1, "A1", {{5, "vite d'acciaio"}, {10, "12,5"}, {15, "22"}}), row(10, 2, "A2"),
            row(20, 1, "B1"), row(99, 1, "ORFANA")});
     runFamily("ButtonImportDDT");
-    EXPECT_TRUE(ui_.shown("Importazione completata"));
-    EXPECT_EQ(log(), std::vector<std::string>{});
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(ui.log(), std::vector<std::string>{});
 
-    const Rows headers = query(
+    const Rows headers = rows(
         "SELECT NUMEROFATTURA, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE, CODICEFORNITORE, RAGSOCDEST, "
         "DATAINIZIOTRASP, TIPODOCUMENTO FROM DDT ORDER BY ID");
     const Rows expected = {
@@ -281,7 +185,7 @@ TEST_F(Documents, RowsGoToTheirOwnHeaderAndValuesTakeTheirForms) {
     };
     EXPECT_EQ(headers, expected);
 
-    const Rows rows = query(
+    const Rows rowsRead = rows(
         "SELECT D.NUMEROFATTURA, R.NRIGA, R.CODICEARTICOLO, R.DESCRIZIONE, R.PREZZOUNITARIO, R.CODIVA "
         "FROM RIGHEDDT R JOIN DDT D ON D.ID = R.CODICEDOCUMENTO ORDER BY D.ID, R.NRIGA");
     const Rows expectedRows = {
@@ -289,8 +193,8 @@ TEST_F(Documents, RowsGoToTheirOwnHeaderAndValuesTakeTheirForms) {
         {"10", "2", "A2", "<null>", "<null>", "<null>"},
         {"20", "1", "B1", "<null>", "<null>", "<null>"},
     };
-    EXPECT_EQ(rows, expectedRows);
-    EXPECT_EQ(single("SELECT COUNT(*) FROM RIGHEDDT"), "3");
+    EXPECT_EQ(rowsRead, expectedRows);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHEDDT"), "3");
 }
 
 // A document goes in whole or not at all: a header the database refuses
@@ -301,11 +205,11 @@ TEST_F(Documents, AFailingStatementLeavesNothingOfItsDocument) {
           {row(10, 1, "A1"), row(20, 1, "B1"), row(20, 2, "B2"), row(30, 1, "C1", {{8, "tanti"}}),
            row(30, 2, "C2"), row(40, 1, "D1")});
     runFamily("ButtonImportDDT");
-    EXPECT_TRUE(ui_.shown("Importazione completata"));
-    EXPECT_EQ(query("SELECT NUMEROFATTURA, ID FROM DDT ORDER BY ID"), (Rows{{"10", "1"}, {"40", "4"}}));
-    EXPECT_EQ(query("SELECT CODICEARTICOLO FROM RIGHEDDT ORDER BY CODICEARTICOLO"), (Rows{{"A1"}, {"D1"}}));
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(rows("SELECT NUMEROFATTURA, ID FROM DDT ORDER BY ID"), (Rows{{"10", "1"}, {"40", "4"}}));
+    EXPECT_EQ(rows("SELECT CODICEARTICOLO FROM RIGHEDDT ORDER BY CODICEARTICOLO"), (Rows{{"A1"}, {"D1"}}));
 
-    const auto l = log();
+    const auto l = ui.log();
     ASSERT_FALSE(l.empty());
     EXPECT_TRUE(startsWith(l.front(), "Errore interno: INSERT INTO DDT (ID, LINEA,")) << l.front();
     EXPECT_TRUE(logHasLine("'pesante',"));
@@ -318,45 +222,43 @@ TEST_F(Documents, AFailingStatementLeavesNothingOfItsDocument) {
 TEST_F(Documents, AHeaderTableThatCannotBeOpenedEndsTheRunAndRollsItBack) {
     linee({{"BOLLE", "DDT", "BOLLE\\", "BOLLE\\RIGHE\\", "RBOLLE"},
            {"ZMANCA", "DDT", "ZMANCA\\", "ZMANCA\\", "RZMANCA"}});
-    FixtureTable t = ddtHeaders("BOLLE.DB");
+    legacy::FixtureTable t = ddtHeaders("BOLLE.DB");
     t.rows = {header("10/01/2020", 1, 10)};
-    write("BOLLE", t);
-    FixtureTable r = ddtRows("RBOLLE.DB");
+    writeLegacy("BOLLE", t);
+    legacy::FixtureTable r = ddtRows("RBOLLE.DB");
     r.rows = {row(10, 1, "A1")};
-    write("BOLLE/RIGHE", r);
+    writeLegacy("BOLLE/RIGHE", r);
 
     runFamily("ButtonImportDDT");
-    EXPECT_TRUE(logHasLine("La tabella ZMANCA non è stata trovata")) << join(log(), "\n");
-    EXPECT_TRUE(ui_.errorShown());
-    EXPECT_FALSE(ui_.shown("Importazione completata"));
+    EXPECT_TRUE(logHasLine("La tabella ZMANCA non è stata trovata")) << join(ui.log(), "\n");
+    EXPECT_TRUE(ui.errorShown());
+    EXPECT_FALSE(ui.shown("Importazione completata"));
     // Nothing of the run is left pending: a later commit on the connection
     // brings nothing in.
-    session_->IBTransaction1.commitRetaining();
-    EXPECT_EQ(single("SELECT COUNT(*) FROM DDT"), "0");
-    EXPECT_EQ(single("SELECT COUNT(*) FROM RIGHEDDT"), "0");
+    form().Sessione.IBTransaction1.commitRetaining();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHEDDT"), "0");
 }
 
 // --- Salvon ------------------------------------------------------------------------
 
 TEST_F(Documents, SalvonSkipsRowsWithoutNumberAndWritesItsSeriesCode) {
     linee({{"FATTURE", "FT", "FT\\", "FT\\", "RFATTURE"}, {"FT2", "FT", "FT2\\", "FT2\\", "RFT2"}});
-    FixtureTable t = table("FATTURE.DB", 78, 3,
-                             {{0, {"DataDocumento", FieldType::Date}},
-                              {1, {"NDocumento", FieldType::Long}},
-                              {2, {"Codice", FieldType::Long}}});
-    t.rows = {record(78, {{0, "10/01/2020"}, {1, "7"}, {2, "1"}, {3, "FATTURA"}, {4, "C001"}})};
-    write("FT", t);
-    FixtureTable r = table("RFATTURE.DB", 9, 2,
-                             {{0, {"Riferimento", FieldType::Long}}, {1, {"NRiga", FieldType::Short}}});
-    r.rows = {record(9, {{0, "1"}, {2, "SENZA"}}), record(9, {{0, "1"}, {1, "1"}, {2, "A1"}, {8, "22"}})};
-    write("FT", r);
+    legacy::FixtureTable t = legacyTable(
+        "FATTURE.DB", positionalFields(78, 3, {{0, "DataDocumento D"}, {1, "NDocumento I"}, {2, "Codice I"}}));
+    t.rows = {recordAt(78, {{0, "10/01/2020"}, {1, "7"}, {2, "1"}, {3, "FATTURA"}, {4, "C001"}})};
+    writeLegacy("FT", t);
+    legacy::FixtureTable r =
+        legacyTable("RFATTURE.DB", positionalFields(9, 2, {{0, "Riferimento I"}, {1, "NRiga S"}}));
+    r.rows = {recordAt(9, {{0, "1"}, {2, "SENZA"}}), recordAt(9, {{0, "1"}, {1, "1"}, {2, "A1"}, {8, "22"}})};
+    writeLegacy("FT", r);
 
     runFamily("ButtonFattureSalvon");
-    EXPECT_TRUE(ui_.shown("Importazione completata"));
-    EXPECT_EQ(log(), std::vector<std::string>{"NRiga NULL per il documento 1"});
-    EXPECT_EQ(query("SELECT LINEA, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE FROM FATTURE"),
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(ui.log(), std::vector<std::string>{"NRiga NULL per il documento 1"});
+    EXPECT_EQ(rows("SELECT LINEA, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE FROM FATTURE"),
               (Rows{{"FT01", "7", "FATTURA", "C001"}}));
-    EXPECT_EQ(query("SELECT NRIGA, CODICEARTICOLO, CODIVA FROM RIGHE"), (Rows{{"1", "A1", "22"}}));
+    EXPECT_EQ(rows("SELECT NRIGA, CODICEARTICOLO, CODIVA FROM RIGHE"), (Rows{{"1", "A1", "22"}}));
 }
 
 // --- Resets -------------------------------------------------------------------------------
@@ -370,22 +272,23 @@ protected:
     // Three documents of every kind, two rows each (and nothing else),
     // written and committed on the session's own transaction.
     void seedDocuments() {
-        fb::Transaction& tr = session_->IBTransaction1;
-        auto exec = [&](const std::string& sql, const fb::Params& p = {}) { fb::Statement(tr, sql).execute(p); };
+        fb::Transaction& tr = form().Sessione.IBTransaction1;
+        auto execute = [&](const std::string& sql, const fb::Params& p = {}) { fb::Statement(tr, sql).execute(p); };
         const std::vector<std::pair<std::string, std::string>> docs = {
             {"2020-01-10", "1"}, {"2020-02-15", "2"}, {"2020-03-20", "3"}};
         for (auto kind : {doc::Kind::DDT, doc::Kind::FT, doc::Kind::ORDC, doc::Kind::ORDF}) {
             const auto& d = doc::target(kind);
-            exec(std::string("DELETE FROM ") + d.rowsTable);
-            exec(std::string("DELETE FROM ") + d.headerTable);
+            execute(std::string("DELETE FROM ") + d.rowsTable);
+            execute(std::string("DELETE FROM ") + d.headerTable);
             int id = 0;
             for (const auto& [date, number] : docs) {
                 ++id;
-                exec(std::string("INSERT INTO ") + d.headerTable + " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
-                     {std::to_string(id), date, number});
+                execute(std::string("INSERT INTO ") + d.headerTable +
+                            " (ID, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?)",
+                        {std::to_string(id), date, number});
                 for (int n = 1; n <= 2; ++n)
-                    exec(std::string("INSERT INTO ") + d.rowsTable + " (" + d.reference + ", NRIGA) VALUES (?, ?)",
-                         {std::to_string(id), std::to_string(n)});
+                    execute(std::string("INSERT INTO ") + d.rowsTable + " (" + d.reference + ", NRIGA) VALUES (?, ?)",
+                            {std::to_string(id), std::to_string(n)});
             }
         }
         tr.commit();
@@ -394,11 +297,11 @@ protected:
     std::string remaining(doc::Kind kind) {
         const auto& d = doc::target(kind);
         std::vector<std::string> out;
-        for (const auto& r : query(std::string("SELECT ID FROM ") + d.headerTable + " ORDER BY ID")) out.push_back(r[0]);
-        std::vector<std::string> rows;
-        for (const auto& r : query(std::string("SELECT DISTINCT ") + d.reference + " FROM " + d.rowsTable + " ORDER BY 1"))
-            rows.push_back(r[0]);
-        return join(out, " ") + " / " + join(rows, " ");
+        for (const auto& r : rows(std::string("SELECT ID FROM ") + d.headerTable + " ORDER BY ID")) out.push_back(r[0]);
+        std::vector<std::string> referenced;
+        for (const auto& r : rows(std::string("SELECT DISTINCT ") + d.reference + " FROM " + d.rowsTable + " ORDER BY 1"))
+            referenced.push_back(r[0]);
+        return join(out, " ") + " / " + join(referenced, " ");
     }
 };
 
@@ -422,9 +325,9 @@ TEST_F(Resets, EachResetHonoursItsFilters) {
     };
     for (const auto& c : cases) {
         seedDocuments();
-        ui_.clearRecords();
-        doc::reset(*this, c.kind, c.filters);
-        EXPECT_TRUE(ui_.shown("Azzeramento completato"));
+        ui.clearRecords();
+        doc::reset(form(), c.kind, c.filters);
+        EXPECT_TRUE(ui.shown("Azzeramento completato"));
         EXPECT_EQ(remaining(c.kind), c.remaining)
             << doc::target(c.kind).headerTable << " " << c.filters.dateFrom << "|" << c.filters.dateTo << "|"
             << c.filters.numberFrom << "|" << c.filters.numberTo;
@@ -432,9 +335,9 @@ TEST_F(Resets, EachResetHonoursItsFilters) {
 }
 
 TEST_F(Resets, ABadDateDeletesNothing) {
-    doc::reset(*this, doc::Kind::DDT, {"01/02/2020", "31/02/2020", "", ""});
-    EXPECT_TRUE(ui_.shown("La data \"31/02/2020\" non è valida"));
-    EXPECT_FALSE(ui_.shown("Azzeramento completato"));
+    doc::reset(form(), doc::Kind::DDT, {"01/02/2020", "31/02/2020", "", ""});
+    EXPECT_TRUE(ui.shown("La data \"31/02/2020\" non è valida"));
+    EXPECT_FALSE(ui.shown("Azzeramento completato"));
     EXPECT_EQ(remaining(doc::Kind::DDT), "1 2 3 / 1 2 3");
 }
 

@@ -4,111 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ImportBDE/articles.h"
-#include "ImportBDE/form_import.h"
 #include "common/format.h"
-#include "common/scripted_ui.h"
-#include "entry/launch.h"
-#include "legacy/fixture.h"
-#include "support/legacy_layouts.h"
-#include "support/fbtest.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
+using namespace brivona::test;
 
 namespace {
 
-using Record = std::map<std::string, std::string>;  // legacy field -> text ("" = null)
-using Fields = std::vector<std::pair<std::string, std::string>>;  // name, type code
-
-const Fields kAnamagFields = test::kAnamagLayout;
-const Fields kMirtelFields = {
+const LegacyLayout kMirtelFields = {
     {"PzPerImballo", "N"},      {"NCtPerStrato", "N"},         {"NStratiPerPallet", "N"},
     {"CtPerPallet", "N"},       {"PesoImballo", "N"},          {"DimensioniImballo", "A20"},
     {"AltezzaMaxPallet", "N"},  {"TempiDiConsegna", "A20"},    {"MinimoConsegnaValore", "N"},
     {"MinimoConsegnaMerce", "N"}, {"ScontoFineAnno", "N"},     {"ResoMerceScontoPerc", "N"},
     {"Immagine", "A40"},
 };
-const Fields kBelvoro3Fields = {
+const LegacyLayout kBelvoro3Fields = {
     {"PresidioSanitario", "A10"}, {"ProdottoAntiparassitario", "A10"}, {"GruppoMerceologico", "A20"}};
 
-Fields plus(Fields a, const Fields& b) {
+LegacyLayout plus(LegacyLayout a, const LegacyLayout& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // An unkeyed table (records in the order given) with the named fields.
-legacy::FixtureTable table(const std::string& file, const Fields& fields, const std::vector<Record>& records) {
-    legacy::FixtureTable t;
-    t.file = file;
-    for (const auto& [name, type] : fields) t.fields.push_back(legacy::parseFieldType(name, type));
-    for (const Record& r : records) {
-        std::vector<std::string> values;
-        for (const auto& c : fields) {
-            auto it = r.find(c.first);
-            values.push_back(it == r.end() ? std::string() : it->second);
-        }
-        t.rows.push_back(values);
-    }
-    return t;
+legacy::FixtureTable table(const std::string& file, const LegacyLayout& fields, const std::vector<Record>& records) {
+    return legacyTable(file, fieldSpecs(fields), recordsByName(fields, records));
 }
 
-const std::string N = "<null>";
+const std::string N = NUL;
 
-class MasterData : public ::testing::Test {
+// The workspace with current warehouse 2.
+class MasterData : public ImportWorkspace {
 protected:
     void SetUp() override {
-        host.setParam(1, "Directory di lavoro", legacyDir());
+        ImportWorkspace::SetUp();
         host.setParam(1, "MagazzinoCorrente", "2");
     }
-    void TearDown() override { close(); }
-
-    std::string legacyDir() const { return host.dir() + "legacy/"; }
-
-    void write(const std::string& folder, const legacy::FixtureTable& t) {
-        const std::string dir = legacyDir() + folder;
-        std::filesystem::create_directories(dir);
-        legacy::writeFixtureTable(dir, t);
+    void anamag(const std::vector<Record>& records, const LegacyLayout& extra = {}) {
+        writeLegacy("ANAMAG", table("ANAMAG.DB", plus(kAnamagLayout, extra), records));
     }
-    void anamag(const std::vector<Record>& records, const Fields& extra = {}) {
-        write("ANAMAG", table("ANAMAG.DB", plus(kAnamagFields, extra), records));
-    }
-
-    TFormImport& form() {
-        if (!window) {
-            window = launchTool(ToolKind::ImportBDE, 1, 0, ui);
-            if (!window) throw std::runtime_error("launch failed");
-        }
-        return dynamic_cast<TFormImport&>(*window);
-    }
-    void press(const std::string& button) {
-        TFormImport& f = form();
-        ui.clearRecords();
-        ASSERT_EQ(f.run(button), RunStatus::Done) << button;
-    }
-    void close() {
-        if (window) window->close();
-        window.reset();
-    }
-
-    // Committed rows, read on an attachment of their own.
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        return test::queryRows(host.companyDb(), sql);
-    }
-    std::string value(const std::string& sql) { return test::querySql(host.companyDb(), sql); }
-    bool logHas(const std::string& text) {
-        for (const auto& l : ui.log())
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    test::TestHost host;
-    ScriptedUi ui;
-    std::unique_ptr<TToolWindow> window;
 };
 
 // --- articles ---------------------------------------------------------------------
@@ -124,7 +62,7 @@ TEST_F(MasterData, ImportAnamagWritesArticleAndProgressRows) {
         {{"Codice", "A3"}, {"Descrizione", "Rondella"}},
     });
     // An article the company database has already: its ANAMAG row is refused.
-    test::execSql(host.companyDb(), "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
+    exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
 
     press("ButtonImportAnamag");
 
@@ -178,7 +116,7 @@ TEST_F(MasterData, ImportAnamagEdgeTables) {
     EXPECT_FALSE(ui.shown("Importazione completata"));
 
     // A table without a field the import reads: reported, nothing written.
-    write("ANAMAG", table("ANAMAG.DB", {{"Codice", "A20"}, {"Descrizione", "A40"}}, {{{"Codice", "A1"}}}));
+    writeLegacy("ANAMAG", table("ANAMAG.DB", {{"Codice", "A20"}, {"Descrizione", "A40"}}, {{{"Codice", "A1"}}}));
     press("ButtonImportAnamag");
     EXPECT_TRUE(ui.errorShown());
     EXPECT_TRUE(logHas("Il campo EstensioneCodice non è presente nella tabella ANAMAG"));
@@ -238,7 +176,7 @@ TEST_F(MasterData, Belvoro3ColumnsAndClassification5Update) {
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(2,'A1','','OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(3,'A1','X','OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(4,'A2',NULL,'OLD')"})
-        test::execSql(host.companyDb(), sql);
+        exec(sql);
     anamag({{{"Codice", "A1"}, {"PresidioSanitario", "PMC"}}, {{"Codice", "A2"}}, {{"Codice", "ZZ"}}},
            kBelvoro3Fields);
     press("Button34");
@@ -249,7 +187,7 @@ TEST_F(MasterData, Belvoro3ColumnsAndClassification5Update) {
 
 // --- customers and suppliers --------------------------------------------------------------
 
-const Fields kCustomerFields = {
+const LegacyLayout kCustomerFields = {
     {"Codice", "A10"},      {"RagSoc", "A60"},        {"Citta", "A30"},        {"PercSconto", "N"},
     {"Saldo", "N"},         {"DataLettEsIva", "D"},   {"Classificazione1", "A20"}, {"Info12", "A30"},
     {"EMail", "A60"},
@@ -262,7 +200,7 @@ TEST_F(MasterData, ImportClientiFromStartCode) {
     customers[2] = {{"Codice", "150"},         {"RagSoc", "Bar dell'Angolo"}, {"Saldo", "1500,75"},
                   {"PercSconto", "2,5"},     {"DataLettEsIva", "31/12/2004"}, {"Citta", "Forlì"},
                   {"EMail", "bar@angolo.it"}};
-    write("CLIENTI", table("CLIENTI.DB", kCustomerFields, customers));
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields, customers));
     form().controls().setText("EditIDClienti", "00150");
     press("ButtonImportClienti");
 
@@ -279,7 +217,7 @@ TEST_F(MasterData, ImportClientiFromStartCode) {
 }
 
 TEST_F(MasterData, ImportClientiOptions) {
-    write("CLIENTI", table("CLIENTI.DB", kCustomerFields,
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields,
                               {{{"Codice", "1"}, {"Classificazione1", "GROSSISTA"}, {"Info12", "Nord'Est"}},
                                {{"Codice", "2"}, {"Info12", "Sud"}}}));
     struct Case {
@@ -303,11 +241,11 @@ TEST_F(MasterData, ImportClientiOptions) {
 }
 
 TEST_F(MasterData, FailedCustomerRunRollsBack) {
-    write("CLIENTI", table("CLIENTI.DB", kCustomerFields,
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields,
                               {{{"Codice", "1"}, {"RagSoc", "Uno"}},
                                {{"Codice", "2"}, {"RagSoc", "Due"}},
                                {{"Codice", "3"}, {"RagSoc", "Tre"}}}));
-    test::execSql(host.companyDb(), "INSERT INTO CLIENTI(CODICE,RAGSOC) VALUES('2','Esistente')");
+    exec("INSERT INTO CLIENTI(CODICE,RAGSOC) VALUES('2','Esistente')");
     press("ButtonImportClienti");
     EXPECT_TRUE(ui.errorShown());
     EXPECT_TRUE(ui.shown(
@@ -322,8 +260,8 @@ TEST_F(MasterData, FailedCustomerRunRollsBack) {
 }
 
 TEST_F(MasterData, CodesThatAreNotNumbers) {
-    write("CLIENTI", table("CLIENTI.DB", kCustomerFields, {{{"Codice", "5"}}, {{"Codice", "C01"}}}));
-    write("FORNITO", table("FORNITO.DB", {{"Codice", "A6"}, {"RagSoc", "A40"}}, {{{"Codice", "F1"}}}));
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields, {{{"Codice", "5"}}, {{"Codice", "C01"}}}));
+    writeLegacy("FORNITO", table("FORNITO.DB", {{"Codice", "A6"}, {"RagSoc", "A40"}}, {{{"Codice", "F1"}}}));
     struct Case {
         const char* field;
         const char* start;
@@ -355,7 +293,7 @@ TEST_F(MasterData, CodesThatAreNotNumbers) {
 // A supplier table of `fieldCount` fields: position 0 the code, position 40 a date
 // (when the table reaches it), the others texts named by position.
 legacy::FixtureTable suppliers(int fieldCount, const std::vector<std::string>& codes) {
-    Fields c;
+    LegacyLayout c;
     for (int i = 0; i < fieldCount; ++i)
         c.push_back({"F" + std::to_string(i), i == 40 ? "D" : i == 31 ? "N" : "A20"});
     std::vector<Record> records;
@@ -386,7 +324,7 @@ TEST_F(MasterData, ImportFornitoriByPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        write("FORNITO", suppliers(c.fields, {"3", "7"}));
+        writeLegacy("FORNITO", suppliers(c.fields, {"3", "7"}));
         press("ButtonAzzeraFornitori");
         form().controls().setText("EditIDForn", "005");
         press("ButtonFornitori");
@@ -405,7 +343,7 @@ TEST_F(MasterData, ImportFornitoriByPosition) {
 // --- classifications and zones -----------------------------------------------------------
 
 TEST_F(MasterData, ClassificationCodesAndDescriptions) {
-    write("INITAB/CLART2", table("CLART2.DB", {{"Codice", "A5"}, {"Descrizione", "A40"}},
+    writeLegacy("INITAB/CLART2", table("CLART2.DB", {{"Codice", "A5"}, {"Descrizione", "A40"}},
                                     {{{"Codice", "X9"}, {"Descrizione", "Bulloneria"}},
                                      {{"Codice", "X1"}, {"Descrizione", "  Viteria inox da esterni"}},
                                      {{"Codice", "X5"}, {"Descrizione", "Dell'Orto"}},
@@ -428,13 +366,13 @@ TEST_F(MasterData, ClassificationCodesAndDescriptions) {
 }
 
 TEST_F(MasterData, ZonesAndAgentsByClassAndZone) {
-    write("INITAB/ZONE", table("ZONE.DB", {{"Codice", "A5"}, {"Descrizione", "A30"}},
+    writeLegacy("INITAB/ZONE", table("ZONE.DB", {{"Codice", "A5"}, {"Descrizione", "A30"}},
                                   {{{"Codice", "N"}, {"Descrizione", "Nord"}},
                                    {{"Descrizione", "Senza codice"}},
                                    {{"Codice", "S"}, {"Descrizione", "Sud'"}}}));
-    write("INITAB/CLART1", table("CLART1.DB", {{"Descrizione", "A40"}},
+    writeLegacy("INITAB/CLART1", table("CLART1.DB", {{"Descrizione", "A40"}},
                                     {{{"Descrizione", "Ferramenta"}}, {{"Descrizione", "Utensileria elettrica"}}}));
-    write("INITAB/CLZOAGE", table("CLZOAGE.DB", {{"Classe", "A40"}, {"Zona", "A30"}, {"Agente", "A5"}},
+    writeLegacy("INITAB/CLZOAGE", table("CLZOAGE.DB", {{"Classe", "A40"}, {"Zona", "A30"}, {"Agente", "A5"}},
                                      {{{"Classe", "Ferramenta"}, {"Zona", "Nord"}, {"Agente", "A01"}},
                                       {{"Classe", "Ferramenta"}, {"Zona", "Sud'"}, {"Agente", "A02"}},
                                       {{"Classe", "Ferramenta"}, {"Zona", "Centro"}, {"Agente", "A03"}},
@@ -455,8 +393,8 @@ TEST_F(MasterData, ZonesAndAgentsByClassAndZone) {
 }
 
 TEST_F(MasterData, ResetsAskFirst) {
-    test::execSql(host.companyDb(), "INSERT INTO CLASSIFICAZIONE4(CODICE) VALUES('1')");
-    test::execSql(host.companyDb(), "INSERT INTO CLASSZONAAGE(CLASSIFICAZIONE,ZONA,AGENTE) VALUES('1','N','A')");
+    exec("INSERT INTO CLASSIFICAZIONE4(CODICE) VALUES('1')");
+    exec("INSERT INTO CLASSZONAAGE(CLASSIFICAZIONE,ZONA,AGENTE) VALUES('1','N','A')");
     struct Case {
         const char* button;
         const char* question;
