@@ -84,6 +84,9 @@ private:
     const Filters& filters_;
     TolerantImport run_;
     InsertWriter rows_, header_;
+    // Prepared once per run, at the first document.
+    std::optional<fb::GeneratorReader> ids_;
+    std::optional<fb::Savepoint> savepoint_;
     Supplied linea_;  // LINEA of the current series
     Selection selection_;
     long long done_ = 0;
@@ -176,11 +179,12 @@ bool FamilyImport::series(legacy::Query& linee) {
 bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen,
                             const std::string& rowsFolder, const std::string& rowsName,
                             const std::string& seriesName) {
-    const Target& t = target(family_.kind);
-    fb::Transaction& tr = run_.transaction();
-
+    if (!ids_) {
+        ids_.emplace(run_.transaction(), target(family_.kind).generator);
+        savepoint_.emplace(run_.transaction(), kSavepoint);
+    }
     // One generator step per header, before its rows, whatever follows.
-    const Supplied id = std::to_string(fb::generatorValue(tr, t.generator, 1));
+    const Supplied id = std::to_string(ids_->next());
     const std::string code = headers.field("Codice").asText();
 
     if (!rowsOpen) {
@@ -196,7 +200,7 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
     }
     rows.setRange({legacy::Value{code}}, {legacy::Value{code}});
 
-    tr.savepoint(kSavepoint);
+    savepoint_->set();
     bool whole = true;
     for (rows.first(); !rows.eof(); rows.next()) {
         if (family_.skipRowsWithoutNumber && rows.text(1).empty()) {
@@ -218,9 +222,9 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
                         " non importato: righe con errori");
     }
     if (whole)
-        tr.releaseSavepoint(kSavepoint);
+        savepoint_->release();
     else
-        tr.rollbackToSavepoint(kSavepoint);
+        savepoint_->rollback();
     return true;
 }
 

@@ -74,7 +74,7 @@ TEST_F(CodeTables, PagamentCopiesEveryRecord) {
     EXPECT_TRUE(ui.shown("Elaborazione completata"));
     EXPECT_FALSE(ui.errorShown());
     EXPECT_FALSE(ui.infoIsOpen());
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
     // Reset and copy are committed. A code is stored as it is (also with an
     // apostrophe, and empty); free text gets "´"; an empty description is NULL.

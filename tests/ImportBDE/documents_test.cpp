@@ -171,9 +171,12 @@ TEST_F(Documents, RowsGoToTheirOwnHeaderAndValuesTakeTheirForms) {
            header("12/01/2020", 3, 30, {{26, "CLIENTE"}})},
           {row(10, 1, "A1", {{5, "vite d'acciaio"}, {10, "12,5"}, {15, "22"}}), row(10, 2, "A2"),
            row(20, 1, "B1"), row(99, 1, "ORFANA")});
+    ui.keepProgressHistory();
     runFamily("ButtonImportDDT");
     EXPECT_TRUE(ui.shown("Importazione completata"));
     EXPECT_EQ(ui.log(), std::vector<std::string>{});
+    // The bar: cleared at the start, then headers done over headers in range.
+    EXPECT_EQ(ui.progressHistory(), (std::vector<int>{0, 33, 67, 100}));
 
     const Rows headers = rows(
         "SELECT NUMEROFATTURA, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE, CODICEFORNITORE, RAGSOCDEST, "

@@ -90,7 +90,7 @@ TEST_F(MasterData, ImportAnamagWritesArticleAndProgressRows) {
                   {"A2", "[XL]", "2", "0", N, N, N},
                   {"DUP", "[X]", "2", "0", N, N, N},
                   {"A3", "[]", "2", "0", N, N, N}}));
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
 
     // Running again without a reset: code and extension are unique in the
     // company database, so every article is refused and logged, while the
@@ -206,7 +206,7 @@ TEST_F(MasterData, ImportClientiFromStartCode) {
 
     EXPECT_TRUE(ui.shown("Elaborazione completata"));
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
     // The legacy table has neither PiEstera nor MailOrdini: NULL there.
     EXPECT_EQ(rows("SELECT CODICE, RAGSOC, SALDO, PERCSCONTO, DATALETTESIVA, CITTA, EMAIL, PIESTERA, MAILORDINI, "
                     "ZONA, SEGNALAZIONE FROM CLIENTI ORDER BY CODICE"),

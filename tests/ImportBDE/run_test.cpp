@@ -74,7 +74,7 @@ TEST_F(Runs, StopAtFirstErrorRollsBackAtOnce) {
     EXPECT_EQ(ui.log(), (std::vector<std::string>{"Errore interno:", "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)",
                                                   "VALUES('B','Doppione')"}));
     EXPECT_TRUE(ui.shown("Elaborazione fallita"));
-    EXPECT_EQ(ui.progressValues().back(), 0);
+    EXPECT_EQ(ui.lastProgress(), 0);
     // Closing the window (which commits what is pending) keeps nothing of the run.
     close();
     EXPECT_EQ(aspetto(), (Rows{{"B", "Busta"}}));
