@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/anagrafiche.h"
+#include "ImportBDE/articles.h"
 #include "ImportBDE/form_import.h"
 #include "common/format.h"
 #include "common/scripted_ui.h"
 #include "entry/launch.h"
 #include "legacy/fixture.h"
-#include "support/legacy_layouts.h"
+#include "support/legacy_tables.h"
 #include "support/fbtest.h"
 #include "support/tempdir.h"
 
@@ -158,11 +158,11 @@ Valori valori(long long i) {
         return std::string();
     };
     Valori v;
-    for (const Colonna& c : colonneAnamag(ProfiloAnamag::Base))
-        if (c.forma != Forma::Fissa) v.anamag.push_back(valoreCampo(c.forma, campo(c.campo)));
-    for (const Colonna& c : colonneProgmag()) {
-        if (c.forma == Forma::Dato) v.progmag.push_back(std::string("1"));
-        else if (c.forma != Forma::Fissa) v.progmag.push_back(valoreCampo(c.forma, campo(c.campo)));
+    for (const ColumnMap& c : articleColumns(ArticleProfile::Base))
+        if (c.source == Source::Field) v.anamag.push_back(sqlValue(c.form, campo(c.from)));
+    for (const ColumnMap& c : progressColumns()) {
+        if (c.source == Source::Supplied) v.progmag.push_back(std::string("1"));
+        else if (c.source == Source::Field) v.progmag.push_back(sqlValue(c.form, campo(c.from)));
     }
     return v;
 }
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::string sqlAnamag = testoInsertAnamag(ProfiloAnamag::Base), sqlProgmag = testoInsertProgmag();
+    const std::string sqlAnamag = articleWriter(ArticleProfile::Base).sql(), sqlProgmag = progressWriter().sql();
 
     const Tempo letterali = soloNudo ? Tempo{} : baseline(dbLetterale, n, [&](fb::Transaction& tr, const Valori& v) {
         fb::Statement(tr, letterale(sqlAnamag, v.anamag)).execute();

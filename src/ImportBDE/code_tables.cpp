@@ -1,17 +1,17 @@
 // Page "Tabelle": the code-table transfers. One routine copies any code table
 // of the legacy archive into its company-database table; what differs from one
 // table to the next (step text, legacy folder and file, target, reset or
-// must-be-empty, columns and how each value is written) is a row of kMembri.
+// must-be-empty, and the column map of its statement) is a row of families().
 //
 // Values are bound, never pasted: codes and plain values arrive exactly as the
 // legacy archive holds them (a code with an apostrophe is stored as it is),
 // while free text still has every apostrophe turned into "´".
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "ImportBDE/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
 #include "ImportBDE/helpers.h"
@@ -23,87 +23,86 @@ namespace brivona::importbde {
 
 namespace {
 
-// How a legacy value is written into its column.
-enum class Segno {
-    Chiave,    // the text, also when empty (never NULL)
-    ChiaveA,   // as Chiave, apostrophes turned into "´"
-    Semplice,  // the text; NULL when empty
-    A,         // as Semplice, apostrophes turned into "´"
-    N,         // as Semplice, "," turned into "."
-    D,         // the date, month first (mm/dd/yyyy); NULL when empty
-    S,         // the dd/mm/yyyy text through ReturnSQLDate; NULL when empty
-    Info8,     // the supplier's Info8 from the legacy FORNITO (as A); NULL when missing
+// The columns of a code table: a legacy field (by default the column's own
+// name) in one of the value forms, named by the family's marks.
+constexpr auto Key = ValueForm::Key;             // the text, also when empty (never NULL)
+constexpr auto KeyA = ValueForm::KeyAccented;    // as Key, apostrophes turned into "´"
+constexpr auto Plain = ValueForm::Text;          // the text; NULL when empty
+constexpr auto A = ValueForm::FreeText;          // as Plain, apostrophes turned into "´"
+constexpr auto N = ValueForm::NumberDot;         // as Plain, "," turned into "."
+constexpr auto D = ValueForm::DateMonthFirst;    // the date, month first (mm/dd/yyyy); NULL when empty
+constexpr auto S = ValueForm::SqlDate;           // the dd/mm/yyyy text through ReturnSQLDate; NULL when empty
+
+struct CodeColumn : ColumnMap {
+    CodeColumn(const char* column, ValueForm form = Plain, const char* field = "")
+        : ColumnMap(column, Source::Field, form, field) {}
+    CodeColumn(ColumnMap c) : ColumnMap(std::move(c)) {}
+};
+// The supplier's Info8 from the legacy FORNITO, looked up by the record's Codice.
+const ColumnMap Info8("CAUSALERITENUTA", Source::Lookup, A, "Codice");
+
+enum class Reset { Empty, MustBeEmpty };
+
+struct Family {
+    const char* button;
+    const char* caption;
+    const char* step;        // step text of the progress dialog
+    const char* folder;      // under "LavoroDir"
+    const char* file;        // legacy table file
+    const char* table;       // target table
+    const char* legacyName;  // name in "Riversamento tabella X in corso..." and in the missing-table line
+    Reset reset;
+    std::vector<CodeColumn> columns;  // in statement order
+    bool createWhenMissing = false;   // FRASIN: created when missing
+    bool decimalPoint = false;        // FORNRA: decimal separator "." for the run
 };
 
-struct Colonna {
-    const char* colonna;
-    Segno segno = Segno::Semplice;
-    const char* campo = nullptr;  // legacy field; nullptr = the column's own name
-};
+constexpr auto Empty = Reset::Empty;
+constexpr auto MustBeEmpty = Reset::MustBeEmpty;
 
-enum class Azzeramento { Svuota, DeveEssereVuota };
+const std::vector<CodeColumn> kCodeDescription = {{"CODICE", Key}, {"DESCRIZIONE", A}};
 
-struct Membro {
-    const char* bottone;
-    const char* titolo;
-    const char* passo;         // step text of the progress dialog
-    const char* cartella;      // under "LavoroDir"
-    const char* file;          // legacy table file
-    const char* tabella;       // target table
-    const char* nomeLegacy;    // name in "Riversamento tabella X in corso..." and in the missing-table line
-    Azzeramento azzeramento;
-    std::vector<Colonna> colonne;
-    bool creaSeManca = false;      // FRASIN: created when missing
-    bool separatorePunto = false;  // FORNRA: decimal separator "." for the run
-};
-
-using enum Segno;
-constexpr auto Svuota = Azzeramento::Svuota;
-constexpr auto Vuota = Azzeramento::DeveEssereVuota;
-
-const std::vector<Colonna> kCodiceDescrizione = {{"CODICE", Chiave}, {"DESCRIZIONE", A}};
-
-const std::vector<Membro>& membri() {
-    static const std::vector<Membro> m = {
-        {"ButtonImpAgenti", "Agenti", "Riversamento Agenti", "INITAB\\AGENTI", "AGENTI.DB", "AGENTI", "AGENTI", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"RAGSOC", A}, {"INDIRIZZO", A}, {"CAP", A}, {"CITTA", A},
+const std::vector<Family>& families() {
+    static const std::vector<Family> f = {
+        {"ButtonImpAgenti", "Agenti", "Riversamento Agenti", "INITAB\\AGENTI", "AGENTI.DB", "AGENTI", "AGENTI", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"RAGSOC", A}, {"INDIRIZZO", A}, {"CAP", A}, {"CITTA", A},
           {"PROVINCIA", A}, {"PROVVIGIONE", N}, {"ZONA1"}, {"ZONA2"}, {"ZONA3"}, {"RAGGRUPPAMENTO"}}},
         {"ButtonImpAspetto", "Aspetto", "Riversamento Aspetto", "INITAB\\ASPETTO", "ASPETTO.DB", "ASPETTO", "ASPETTO",
-         Svuota, kCodiceDescrizione},
-        {"ButtonImpBanche", "Banche", "Riversamento Banche", "INITAB\\BANCHE", "BANCHE.DB", "BANCHE", "BANCHE", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"CONTO", A}, {"EMISSIONERIBA", Semplice, "EmissioneRiBa"},
-          {"CODICEBANCAABI", Semplice, "CodiceBancaABI"}, {"CODICESPORTELLOCAB", Semplice, "CodiceSportelloCAB"},
-          {"AGENZIA", A}, {"CHIAVEAZIENDADISUPPORTO"}, {"CODICEINDIVIDUALE"}, {"CAUSALERIBA", Semplice, "CausaleRiBa"},
+         Empty, kCodeDescription},
+        {"ButtonImpBanche", "Banche", "Riversamento Banche", "INITAB\\BANCHE", "BANCHE.DB", "BANCHE", "BANCHE", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"CONTO", A}, {"EMISSIONERIBA", Plain, "EmissioneRiBa"},
+          {"CODICEBANCAABI", Plain, "CodiceBancaABI"}, {"CODICESPORTELLOCAB", Plain, "CodiceSportelloCAB"},
+          {"AGENZIA", A}, {"CHIAVEAZIENDADISUPPORTO"}, {"CODICEINDIVIDUALE"}, {"CAUSALERIBA", Plain, "CausaleRiBa"},
           {"PROVINCIA"}, {"NUMEROAUTORIZZAZIONE"}, {"DATAAUTORIZZAZIONE", D}, {"NSBANCA"}, {"NSNUMCONTOCORRENTE"},
           {"CODICENSBANCACOLL", N}, {"CODICECIN"}, {"DESCRIZIONEESTESA", A}, {"IBAN"}}},
-        {"ButtonImpCauOrd", "CauOrd", "Riversamento CauOrd", "INITAB\\CAUORD", "CAUORD.DB", "CAUORD", "CAUORD", Vuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"INCORDCLICONQORD", N}, {"INCORDFORCONQORD", N},
+        {"ButtonImpCauOrd", "CauOrd", "Riversamento CauOrd", "INITAB\\CAUORD", "CAUORD.DB", "CAUORD", "CAUORD", MustBeEmpty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"INCORDCLICONQORD", N}, {"INCORDFORCONQORD", N},
           {"DECORDCLICONQEV", N}, {"DECORDFORCONQEV", N}, {"PROPONIPREZZOACQVEND"}, {"PERSONA"}}},
         {"ButtonImpCauTras", "CauTras", "Riversamento CauTras", "INITAB\\CAUTRAS", "CAUTRAS.DB", "CAUTRAS", "CAUTRAS",
-         Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"CAUMAG", A}, {"CAUSALEDANONFATTURARE"}, {"OMETTIPREZZIINSTAMPA"},
+         Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"CAUMAG", A}, {"CAUSALEDANONFATTURARE"}, {"OMETTIPREZZIINSTAMPA"},
           {"DISABILITARICSTAMPAPREZ"}, {"SCARICAMAGDOPOSTAMPA"}, {"CONFERMASCARICOMAG"}, {"ATTIVAASSULTIMOPRACQ"},
           {"AMMAZZAPREZZI"}, {"CARICOACQUISTO"}}},
         {"ButtonImpClass1", "Class1", "Riversamento Class1", "INITAB\\CLASSIF1", "CLASSIF1.DB", "CLASS1", "CLASS1",
-         Svuota, kCodiceDescrizione},
+         Empty, kCodeDescription},
         {"ButtonImpClass2", "Class2", "Riversamento Class2", "INITAB\\CLASSIF2", "CLASSIF2.DB", "CLASS2", "CLASS2",
-         Svuota, kCodiceDescrizione},
-        {"ButtonImpCodIva", "CodIva", "Riversamento CODIVA", "INITAB\\CODIVA", "CODIVA.DB", "CODIVA", "CODIVA", Svuota,
-         {{"CODICE", Chiave}, {"TIPOIVA"}, {"ALIQUOTA", N}, {"DESCRIZIONERIDOTTA", A}, {"DESCRIZIONEESTESA", A},
+         Empty, kCodeDescription},
+        {"ButtonImpCodIva", "CodIva", "Riversamento CODIVA", "INITAB\\CODIVA", "CODIVA.DB", "CODIVA", "CODIVA", Empty,
+         {{"CODICE", Key}, {"TIPOIVA"}, {"ALIQUOTA", N}, {"DESCRIZIONERIDOTTA", A}, {"DESCRIZIONEESTESA", A},
           {"PERCINDETRAIBILITA", N}, {"CODICEIVAVENTILAZIONE"}, {"GESTIONEPLAFOND"}, {"ESPORTAZIONECEE"}}},
-        {"ButtonImpDivise", "Divise", "Riversamento Divise", "INITAB\\DIVISE", "DIVISE.DB", "DIVISE", "DIVISE", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"CAMBIO", N}, {"DATAULTIMOAGGIORNAMENTO", D}, {"CAMBIO2", N}}},
-        {"ButtonImpLinee", "Linee", "Riversamento Linee", "INITAB\\LINEE", "LINEE.DB", "LINEE", "LINEE", Vuota,
-         {{"NOME", ChiaveA}, {"TIPO", A}, {"ESTENSIONENUMERAZIONE", A}, {"NOTE", A}, {"CAUSALEBASE", A},
+        {"ButtonImpDivise", "Divise", "Riversamento Divise", "INITAB\\DIVISE", "DIVISE.DB", "DIVISE", "DIVISE", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"CAMBIO", N}, {"DATAULTIMOAGGIORNAMENTO", D}, {"CAMBIO2", N}}},
+        {"ButtonImpLinee", "Linee", "Riversamento Linee", "INITAB\\LINEE", "LINEE.DB", "LINEE", "LINEE", MustBeEmpty,
+         {{"NOME", KeyA}, {"TIPO", A}, {"ESTENSIONENUMERAZIONE", A}, {"NOTE", A}, {"CAUSALEBASE", A},
           {"REPORT1", A}, {"REPORT2", A}, {"REPORT3", A}, {"INFO1", N}, {"INFO2", N}, {"INFO3", N},
           {"RIFINFATT", A}}},
-        {"ButtonImpNatGiu", "NatGiu", "Riversamento NatGiu", "INITAB\\NATGIU", "NATGIU.DB", "NATGIU", "NATGIU", Svuota,
-         {{"CODICE", ChiaveA}, {"DESCRIZIONE", A}, {"TIPOPERSONA"}}},
+        {"ButtonImpNatGiu", "NatGiu", "Riversamento NatGiu", "INITAB\\NATGIU", "NATGIU.DB", "NATGIU", "NATGIU", Empty,
+         {{"CODICE", KeyA}, {"DESCRIZIONE", A}, {"TIPOPERSONA"}}},
         {"ButtonImpOperator", "Operator", "Riversamento Operator", "INITAB\\OPERATOR", "OPERATOR.DB", "OPERATOR",
-         "OPERATOR", Svuota, kCodiceDescrizione},
+         "OPERATOR", Empty, kCodeDescription},
         {"ButtonImpPagament", "Pagament", "Riversamento Pagament", "INITAB\\PAGAMENT", "PAGAMENT.DB", "PAGAMENT",
-         "PAGAMENT", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"PERCSCONTOSULPAGAMENTO", N}, {"TIPOPAGAMENTO"},
+         "PAGAMENT", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"PERCSCONTOSULPAGAMENTO", N}, {"TIPOPAGAMENTO"},
           {"INCASSOAUTOMATICOFATTURA"}, {"PAGAMENTOACCONTO"}, {"DECORRENZA"}, {"GIORNODECORRENZA"}, {"NUMERORATE"},
           {"IVASUPRIMARATA"}, {"PRIMARATASOLOIVA"}, {"ROTTISUPRIMARATA"}, {"ARROTONDAMENTORATEALIRE", N},
           {"DIFFGGRATA1DADECORR"}, {"INTERVALLOMESITRARATE"}, {"VALOREMINIMORATA", N}, {"MESEESCLUSO1"},
@@ -111,121 +110,84 @@ const std::vector<Membro>& membri() {
           {"MESEESCLUSO3"}, {"TIPOESCLUSIONE3"}, {"GIORNOPOSTICIPO3"}, {"SPESEBANCARIE", N},
           {"RICHIEDENCONTOCORRENTE"}}},
         {"ButtonImpPartenz", "Partenz", "Riversamento Partenz", "INITAB\\PARTENZ", "PARTENZ.DB", "PARTENZ", "PARTENZ",
-         Svuota, {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"INDIRIZZO", A}, {"LOCALITA", A}}},
-        {"ButtonImpPorto", "Porto", "Riversamento Porto", "INITAB\\PORTO", "PORTO.DB", "PORTO", "PORTO", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"TIPODOCUMENTO", A}}},
+         Empty, {{"CODICE", Key}, {"DESCRIZIONE", A}, {"INDIRIZZO", A}, {"LOCALITA", A}}},
+        {"ButtonImpPorto", "Porto", "Riversamento Porto", "INITAB\\PORTO", "PORTO.DB", "PORTO", "PORTO", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"TIPODOCUMENTO", A}}},
         {"ButtonImpSpeseIn", "SpeseIn", "Riversamento SpeseIn", "INITAB\\SPESEIN", "SPESEIN.DB", "SPESEIN", "SPESEIN",
-         Svuota, kCodiceDescrizione},
+         Empty, kCodeDescription},
         {"ButtonImpTipiDoc", "TipiDoc", "Riversamento TipiDoc", "INITAB\\TIPIDOC", "TIPIDOC.DB", "TIPIDOC", "TIPIDOC",
-         Vuota,
-         {{"TIPODOCUMENTO", ChiaveA}, {"DESCRIZIONE", A}, {"FATTURANOTACREDITO"},
-          {"CAUSALECONTABILE", Semplice, "CausaleContabilizzazione"}, {"SPESEBANCARIEDA"}, {"SPESEBANCARIECONTO", A},
+         MustBeEmpty,
+         {{"TIPODOCUMENTO", KeyA}, {"DESCRIZIONE", A}, {"FATTURANOTACREDITO"},
+          {"CAUSALECONTABILE", Plain, "CausaleContabilizzazione"}, {"SPESEBANCARIEDA"}, {"SPESEBANCARIECONTO", A},
           {"SPESETRASPORTODA"}, {"SPESETRASPORTOCONTO", A}, {"SPESEIMBALLODA"}, {"SPESEIMBALLOCONTO", A},
           {"ARTICOLO15ADA"}, {"ARTICOLO15ACONTO", A}, {"ARTICOLO15BDA"}, {"ARTICOLO15BCONTO", A},
-          {"RITENUTADACCDA", Semplice, "RitenutaDAccDA"}, {"RITENUTADACCCONTO", A}, {"CAUSALEGIROCASSAEFFETTI"},
+          {"RITENUTADACCDA", Plain, "RitenutaDAccDA"}, {"RITENUTADACCCONTO", A}, {"CAUSALEGIROCASSAEFFETTI"},
           {"DESCRIZIONEGIROCASSAEFF", A, "DescrizionegiroCassaEff"}, {"AUTONDOC"}, {"AUTOSEPARATORENUMDATA", A},
           {"AUTODATADOC"}, {"AUTOSEPARATOREDATASCAD", A}, {"AUTODATASCAD"}, {"CAUMAG", A},
-          {"SCSUTOTMERCEDA", Semplice, "ScSuTotMerceDA"}, {"SCSUTOTMERCECONTO", A}}},
+          {"SCSUTOTMERCEDA", Plain, "ScSuTotMerceDA"}, {"SCSUTOTMERCECONTO", A}}},
         {"ButtonImpTipiIVA", "TipiIVA", "Riversamento TIPIIVA", "INITAB\\TIPIIVA", "TIPIIVA.DB", "TIPIIVA", "TIPIIVA",
-         Svuota, kCodiceDescrizione},
-        {"ButtonImpTipiPr", "TipiPr", "Riversamento TIPIPR", "INITAB\\TIPIPR", "TIPIPR.DB", "TIPIPR", "TIPIPR", Vuota,
-         kCodiceDescrizione},
+         Empty, kCodeDescription},
+        {"ButtonImpTipiPr", "TipiPr", "Riversamento TIPIPR", "INITAB\\TIPIPR", "TIPIPR.DB", "TIPIPR", "TIPIPR", MustBeEmpty,
+         kCodeDescription},
         {"ButtonTipiPag", "TipiPag", "Riversamento TIPIPAG", "INITAB\\TIPIPAG", "TIPIPAG.DB", "TIPIPAG", "TIPIPAG",
-         Svuota, {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"TIPODOCUMENTO", A}, {"REGOLE", A}}},
+         Empty, {{"CODICE", Key}, {"DESCRIZIONE", A}, {"TIPODOCUMENTO", A}, {"REGOLE", A}}},
         {"ButtonImpVettori", "Vettori", "Riversamento Vettori", "INITAB\\VETTORI", "VETTORI.DB", "VETTORI", "VETTORI",
-         Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"DESCRIZIONE1", A}, {"DESCRIZIONE2", A}, {"IMPORTOSPESE", N}}},
-        {"ButtonImpZone", "Zone", "Riversamento Zone", "INITAB\\ZONE", "ZONE.DB", "ZONE", "ZONE", Svuota,
-         {{"CODICE", Chiave}, {"DESCRIZIONE", A}, {"AGENTE"}}},
+         Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"DESCRIZIONE1", A}, {"DESCRIZIONE2", A}, {"IMPORTOSPESE", N}}},
+        {"ButtonImpZone", "Zone", "Riversamento Zone", "INITAB\\ZONE", "ZONE.DB", "ZONE", "ZONE", Empty,
+         {{"CODICE", Key}, {"DESCRIZIONE", A}, {"AGENTE"}}},
         {"ButtonImpClassF1", "ClassF1", "Riversamento ClassF1", "INITAB\\CLASSFF1", "CLASSFF1.DB", "CLASSF1", "CLASSF1",
-         Svuota, kCodiceDescrizione},
+         Empty, kCodeDescription},
         {"ButtonImpClassF2", "ClassF2", "Riversamento ClassF2", "INITAB\\CLASSFF2", "CLASSFF2.DB", "CLASSF2", "CLASSF2",
-         Svuota, kCodiceDescrizione},
-        {"ButtonImpCase", "Case", "Riversamento Case", "INITAB\\CASE", "CASE.DB", "CASEFORN", "CASE", Svuota,
-         {{"CODICEFORNITORE", ChiaveA}, {"CASA", A}}},
-        {"ButtonImportFrasi", "Frasi", "Riversamento Frasi", "INITAB\\FRASI", "FRASI.DB", "FRASI", "FRASI", Svuota,
-         {{"CODICE", ChiaveA}, {"TITOLO", ChiaveA}, {"MEMOFRASI", A}}},
+         Empty, kCodeDescription},
+        {"ButtonImpCase", "Case", "Riversamento Case", "INITAB\\CASE", "CASE.DB", "CASEFORN", "CASE", Empty,
+         {{"CODICEFORNITORE", KeyA}, {"CASA", A}}},
+        {"ButtonImportFrasi", "Frasi", "Riversamento Frasi", "INITAB\\FRASI", "FRASI.DB", "FRASI", "FRASI", Empty,
+         {{"CODICE", KeyA}, {"TITOLO", KeyA}, {"MEMOFRASI", A}}},
         {"ButtonImportFrasiN", "FrasiN", "Riversamento FrasiN", "INITAB\\FRASIN", "FRASIN.DB", "FRASIN", "FRASIN",
-         Svuota, {{"CODICE", ChiaveA}, {"TITOLO", ChiaveA}, {"TESTO", A}}, true},
+         Empty, {{"CODICE", KeyA}, {"TITOLO", KeyA}, {"TESTO", A}}, true},
         {"ButtonImportRitenuteForn", "Acquisisci dati ritenute d'acconto fornitori",
-         "Riversamento Ritenute d'acconto fornitori", "FORNRA", "FORNRA.DB", "FORNRA", "FORNRA", Svuota,
-         {{"CODICE", ChiaveA}, {"DATADINASCITA", S}, {"SESSO"}, {"CITTADINASCITA", A}, {"PROVINCIADINASCITA", A},
+         "Riversamento Ritenute d'acconto fornitori", "FORNRA", "FORNRA.DB", "FORNRA", "FORNRA", Empty,
+         {{"CODICE", KeyA}, {"DATADINASCITA", S}, {"SESSO"}, {"CITTADINASCITA", A}, {"PROVINCIADINASCITA", A},
           {"INDIRIZZODOMFISC", A}, {"CAPDOMFISC", A}, {"CITTADOMFISC", A}, {"PROVINCIADOMFISC", A},
-          {"PERCIMPONIBILE"}, {"CAUSALERITENUTA", Info8}},
+          {"PERCIMPONIBILE"}, Info8},
          false, true},
     };
-    return m;
+    return f;
 }
 
-const char* const kNotaTabelle =
+const char* const kTablesNote =
     "Azzeramento automatico per le tabelle: AGENTI, ASPETTO, BANCHE, CAUTRAS, CLASS1, CLASS2, CLASSF1, CLASSF2, "
     "CODIVA, DIVISE, NATGIU,  OPERATOR, PAGAMENT, PARTENZ, PORTO, SPESEIN, TIPIIVA, VETTORI, ZONE, Acquisisci dati "
     "ritenute d'acconto fornitori, FRASI, FRASIN";
 
-const char* const kCreaFrasiN =
+const char* const kCreateFrasiN =
     "CREATE TABLE FRASIN(\n"
     "CODICE Integer NOT NULL PRIMARY KEY,\n"
     "TITOLO Varchar(10),\n"
     "TESTO Blob sub_type 1)";
 
-std::string istruzioneInsert(const Membro& m) {
-    std::string colonne, segnaposto;
-    for (const auto& c : m.colonne) {
-        colonne += std::string(colonne.empty() ? "" : ",") + c.colonna;
-        segnaposto += segnaposto.empty() ? "?" : ",?";
-    }
-    return "INSERT INTO " + std::string(m.tabella) + "(" + colonne + ")\nVALUES(" + segnaposto + ")";
-}
-
-// The bound values of the current legacy record.
-fb::Params valori(const Membro& m, legacy::Table& t, const std::map<std::string, std::string>* info8) {
-    fb::Params out;
-    out.reserve(m.colonne.size());
-    for (const auto& c : m.colonne) {
-        if (c.segno == Info8) {
-            const std::string codice = t.field("Codice").asText();
-            std::string v;
-            if (info8)
-                if (auto it = info8->find(codice); it != info8->end()) v = it->second;
-            out.push_back(valoreSQL(FormaValore::TestoAccentato, v));
-            continue;
-        }
-        const std::string testo = t.field(c.campo ? c.campo : c.colonna).asText();
-        switch (c.segno) {
-            case Chiave: out.push_back(valoreSQL(FormaValore::Chiave, testo)); break;
-            case ChiaveA: out.push_back(valoreSQL(FormaValore::ChiaveAccentata, testo)); break;
-            case Semplice: out.push_back(valoreSQL(FormaValore::Testo, testo)); break;
-            case A: out.push_back(valoreSQL(FormaValore::TestoAccentato, testo)); break;
-            case N: out.push_back(valoreSQL(FormaValore::NumeroPunto, testo)); break;
-            case D: out.push_back(valoreSQL(FormaValore::DataMeseGiorno, testo)); break;
-            case S: out.push_back(valoreSQL(FormaValore::DataSQL, testo)); break;
-            case Info8: break;
-        }
-    }
-    return out;
-}
-
 // Info8 of every supplier of the legacy FORNITO, by code (the first one wins).
-bool caricaInfo8(TFormImport& form, Transfer& run, std::map<std::string, std::string>& out) {
-    legacy::Table& fornito = form.TableBDE2;
-    if (!run.openLegacy(fornito, legacyFolder(form.Sessione, "FORNITO"), "FORNITO.DB", "FORNITO")) return false;
-    for (fornito.first(); !fornito.eof(); fornito.next())
-        out.emplace(fornito.field("Codice").asText(), fornito.field("Info8").asText());
-    fornito.close();
+bool loadInfo8(TFormImport& form, Transfer& run, std::map<std::string, std::string>& out) {
+    legacy::Table& suppliers = form.TableBDE2;
+    if (!run.openLegacy(suppliers, legacyFolder(form.Sessione, "FORNITO"), "FORNITO.DB", "FORNITO")) return false;
+    for (suppliers.first(); !suppliers.eof(); suppliers.next())
+        out.emplace(suppliers.field("Codice").asText(), suppliers.field("Info8").asText());
+    suppliers.close();
     return true;
 }
 
 // FRASIN is created when the company database does not have it yet; a
 // creation that fails is ignored (the reset then reports what is wrong).
-void creaSeManca(Transfer& run, const Membro& m) {
+void createWhenMissing(Transfer& run, const Family& f) {
     fb::Transaction& tr = run.transaction();
     try {
         fb::Statement c(tr, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?");
-        c.execute({std::string(m.tabella)});
-        const bool esiste = c.next() && c.asInt64(0) > 0;
+        c.execute({std::string(f.table)});
+        const bool exists = c.next() && c.asInt64(0) > 0;
         c.close();
-        if (esiste) return;
-        fb::Statement(tr, kCreaFrasiN).execute();
+        if (exists) return;
+        fb::Statement(tr, kCreateFrasiN).execute();
         tr.commitRetaining();
     } catch (const fb::Error&) {
         try {
@@ -235,78 +197,87 @@ void creaSeManca(Transfer& run, const Membro& m) {
     }
 }
 
-// The transfer of one member; true when every row went in and was committed.
-bool riversa(TFormImport& form, const Membro& m) {
-    Transfer run(form, m.passo);
+// The transfer of one code table (the system's Riversa routine of that
+// table); true when every row went in and was committed.
+bool Riversa(TFormImport& form, const Family& f) {
+    Transfer run(form, f.step);
     if (!run.started()) return false;
-    std::optional<DecimalSeparatorScope> separatore;
-    if (m.separatorePunto) separatore.emplace('.');
-    const std::string tabella = m.tabella;
+    std::optional<DecimalSeparatorScope> separator;
+    if (f.decimalPoint) separator.emplace('.');
+    const std::string table = f.table;
 
-    if (m.azzeramento == Azzeramento::DeveEssereVuota) {
-        const std::string conta = "SELECT COALESCE(COUNT(*),0) C FROM " + tabella;
-        if (!run.execute(conta, {})) return false;
-        fb::Statement& st = run.statement(conta);
-        const long long righe = st.next() ? st.asInt64(0) : 0;
+    if (f.reset == Reset::MustBeEmpty) {
+        const std::string count = "SELECT COALESCE(COUNT(*),0) C FROM " + table;
+        if (!run.execute(count, {})) return false;
+        fb::Statement& st = run.statement(count);
+        const long long rows = st.next() ? st.asInt64(0) : 0;
         st.close();
-        if (righe >= 1) {
-            const std::string testo = "Tabella " + tabella + " non vuota. Azzerare prima la tabella per eseguire l'import";
-            run.stop(testo);
-            form.ui().error(testo);
+        if (rows >= 1) {
+            const std::string text = "Tabella " + table + " non vuota. Azzerare prima la tabella per eseguire l'import";
+            run.stop(text);
+            form.ui().error(text);
             return false;
         }
     } else {
-        if (m.creaSeManca) creaSeManca(run, m);
-        form.logAppend("Azzeramento tabella " + tabella);
-        if (!run.execute("DELETE FROM " + tabella, {})) return false;
+        if (f.createWhenMissing) createWhenMissing(run, f);
+        form.logAppend("Azzeramento tabella " + table);
+        if (!run.execute("DELETE FROM " + table, {})) return false;
     }
 
-    form.logAppend("Riversamento tabella " + std::string(m.nomeLegacy) + " in corso...");
+    form.logAppend("Riversamento tabella " + std::string(f.legacyName) + " in corso...");
     run.dialogProgress(0, 1);
-    legacy::Table& sorgente = form.TableBDE;
-    const std::string nomeFile = m.file;
-    const std::string nomeTabellaLegacy = nomeFile.substr(0, nomeFile.find('.'));
-    struct Chiusura {
+    legacy::Table& source = form.TableBDE;
+    const std::string fileName = f.file;
+    const std::string legacyTable = fileName.substr(0, fileName.find('.'));
+    struct Closing {
         legacy::Table& t;
-        ~Chiusura() {
+        ~Closing() {
             t.close();
             legacy::releaseUnusedConnections();
         }
-    } chiusura{sorgente};
-    if (!run.openLegacy(sorgente, lavoroFolder(form.Sessione, m.cartella), m.file, nomeTabellaLegacy)) {
+    } closing{source};
+    if (!run.openLegacy(source, workFolder(form.Sessione, f.folder), f.file, legacyTable)) {
         run.stop();
         return false;
     }
 
-    const std::string insert = istruzioneInsert(m);
+    InsertWriter insert(f.table, {f.columns.begin(), f.columns.end()}, InsertOptions().laidOut(Layout::Compact));
+    insert.bindTable(source);
     std::map<std::string, std::string> info8;
-    long long totale = 0, fatti = 0;
+    long long total = 0, done = 0;
     try {
-        const bool conInfo8 = std::any_of(m.colonne.begin(), m.colonne.end(), [](const Colonna& c) { return c.segno == Info8; });
-        if (conInfo8 && !caricaInfo8(form, run, info8)) {
-            run.stop();
-            return false;
+        const bool withInfo8 = std::any_of(f.columns.begin(), f.columns.end(),
+                                           [](const ColumnMap& c) { return c.source == Source::Lookup; });
+        if (withInfo8) {
+            if (!loadInfo8(form, run, info8)) {
+                run.stop();
+                return false;
+            }
+            insert.setLookup([&info8](const std::string& code) {
+                const auto it = info8.find(code);
+                return it == info8.end() ? std::string() : it->second;
+            });
         }
-        totale = sorgente.recordCount();
-        for (sorgente.first(); !sorgente.eof();) {
-            const bool annulla = run.cancelRequested();
+        total = source.recordCount();
+        for (source.first(); !source.eof();) {
+            const bool cancel = run.cancelRequested();
             run.recordRead();
-            if (!run.execute(insert, valori(m, sorgente, conInfo8 ? &info8 : nullptr))) return false;
-            ++fatti;
-            sorgente.next();
-            run.dialogProgress(fatti, totale);
-            if (annulla) {
+            if (!run.execute(insert, insert.values(source))) return false;
+            ++done;
+            source.next();
+            run.dialogProgress(done, total);
+            if (cancel) {
                 run.stop();
                 return false;
             }
         }
     } catch (const legacy::Error& e) {
-        run.stop("Errore nella lettura della tabella " + nomeTabellaLegacy + ": " + e.what());
+        run.stop("Errore nella lettura della tabella " + legacyTable + ": " + e.what());
         form.ui().error("Elaborazione fallita");
         return false;
     }
 
-    form.logAppend("Riversamento dati " + tabella + " completato: importati " + std::to_string(fatti) + " record.");
+    form.logAppend("Riversamento dati " + table + " completato: importati " + std::to_string(done) + " record.");
     form.logAppend("");
     return run.finish();
 }
@@ -315,8 +286,8 @@ bool riversa(TFormImport& form, const Membro& m) {
 
 void registerCodeTableCommands(TFormImport& form) {
     auto& c = form.controls();
-    c.addLabel("Label14", kNotaTabelle, "TabSheet3");
-    for (const Membro& m : membri()) c.addButton(m.bottone, m.titolo, "TabSheet3", [&form, &m] { riversa(form, m); });
+    c.addLabel("Label14", kTablesNote, "TabSheet3");
+    for (const Family& f : families()) c.addButton(f.button, f.caption, "TabSheet3", [&form, &f] { Riversa(form, f); });
 }
 
 }  // namespace brivona::importbde

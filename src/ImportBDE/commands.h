@@ -2,7 +2,7 @@
 // source file and adds its buttons (with their handlers) to the pages that
 // TFormImport has already built; the window's constructor calls every group
 // once, before the Corvela mode removes its pages. A new group adds its
-// declaration here and one call in TFormImport::registraComandi.
+// declaration here and one call in TFormImport::registerCommands.
 #pragma once
 
 namespace brivona {

@@ -231,10 +231,10 @@ std::optional<std::string> oraSQL(const std::string& testo) {
 }
 
 std::string datiConnessione(TFormImport& form, CorvelaFields& campi) {
-    campi.server = form.Testo("EditCorvelaServerName");
-    campi.database = form.Testo("EditCorvelaDBName");
-    campi.user = form.Testo("EditCorvelaUser");
-    campi.password = form.Testo("EditCorvelaPassword");
+    campi.server = form.controlText("EditCorvelaServerName");
+    campi.database = form.controlText("EditCorvelaDBName");
+    campi.user = form.controlText("EditCorvelaUser");
+    campi.password = form.controlText("EditCorvelaPassword");
     return corvelaConnectionString(corvelaOdbcSetting(), campi);
 }
 
@@ -341,6 +341,7 @@ void ImportaFattureCorvela(TFormImport& form) {
     try {
         while (fatture->fetch()) {
             ++fatti;
+            run.recordRead();
             // Every value of the row in its text form; a value the driver
             // cannot give (an impossible date) marks the row unreadable.
             std::vector<std::optional<std::string>> testi(std::size(kColonne));
@@ -396,18 +397,25 @@ void ImportaFattureCorvela(TFormImport& form) {
             if (!illeggibile.empty()) {
                 form.logAppend(kIntestazioneErrore);
                 form.logAppend("Fattura " + numFat + ": data non leggibile (" + illeggibile + "), fattura non importata");
+                run.recordRejected();
             } else {
                 try {
-                    run.statement(insert).execute(valori);
+                    fb::Statement& prepared = run.statement(insert);
+                    prepared.execute(valori);
+                    run.countWritten(prepared.rowsAffected());
                 } catch (const fb::Error& e) {
+                    if (e.isFatal()) throw;
                     fb::Statement* st = nullptr;
                     try {
                         st = &run.statement(insert);
                     } catch (const fb::Error&) {
                     }
-                    scriviDebug(statementLines(st, insert, valori));
-                    run.logFailure(insert, valori, kIntestazioneErrore);
+                    const std::vector<std::string> lines = statementLines(st, insert, valori);
+                    scriviDebug(lines);
+                    form.logAppend(kIntestazioneErrore);
+                    for (const auto& l : lines) form.logAppend(l);
                     form.logAppend("Errore del database: " + e.text());
+                    run.recordRejected();
                 }
             }
             run.progress(fatti, totale);

@@ -2,7 +2,7 @@
 // invoices, customer and supplier orders) and its four resets. The work is
 // done by the engine of documenti.h; here each member becomes a button.
 #include "ImportBDE/commands.h"
-#include "ImportBDE/documenti.h"
+#include "ImportBDE/documents.h"
 #include "ImportBDE/form_import.h"
 
 namespace brivona::importbde {
@@ -10,24 +10,23 @@ namespace brivona::importbde {
 namespace {
 
 // The shared filter fields of "Pagina 1", read when the command starts.
-documenti::Filtri filtri(const TFormImport& form) {
-    return {form.Testo("EditDataInizioDoc"), form.Testo("EditDataFineDoc"), form.Testo("EditNumInizioDoc"),
-            form.Testo("EditNumFineDoc")};
+documents::Filters filters(const TFormImport& form) {
+    return {form.controlText("EditDataInizioDoc"), form.controlText("EditDataFineDoc"),
+            form.controlText("EditNumInizioDoc"), form.controlText("EditNumFineDoc")};
 }
 
 }  // namespace
 
 void registerDocumentCommands(TFormImport& form) {
     auto& c = form.controls();
-    for (const auto& m : documenti::membri()) {
-        const documenti::Membro* membro = &m;
-        c.addButton(m.pulsante, m.didascalia, m.pagina,
-                    [&form, membro] { documenti::importa(form, *membro, filtri(form)); });
+    for (const auto& f : documents::families()) {
+        const documents::Family* family = &f;
+        c.addButton(f.button, f.caption, f.page,
+                    [&form, family] { documents::importFamily(form, *family, filters(form)); });
     }
-    for (const auto& a : documenti::azzeramenti()) {
-        const documenti::Tipo tipo = a.tipo;
-        c.addButton(a.pulsante, a.didascalia, "TabSheet1",
-                    [&form, tipo] { documenti::azzera(form, tipo, filtri(form)); });
+    for (const auto& r : documents::resets()) {
+        const documents::Kind kind = r.kind;
+        c.addButton(r.button, r.caption, "TabSheet1", [&form, kind] { documents::reset(form, kind, filters(form)); });
     }
 }
 

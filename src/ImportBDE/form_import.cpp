@@ -14,28 +14,28 @@ namespace brivona {
 namespace {
 
 // Pages in design order; the Corvela mode removes the first seven.
-struct Pagina {
-    const char* nome;
-    const char* titolo;
+struct Page {
+    const char* name;
+    const char* caption;
 };
-const Pagina kPagine[] = {
+const Page kPages[] = {
     {"TabSheet1", "Pagina 1"},   {"TabSheet2", "Pagina 2"},      {"TabSheet4", "Pagina 3"},
     {"TabSheet3", "Tabelle"},    {"TabSheet5", "Kalvexord"},     {"TabSheet6", "Mirtel"},
     {"TabSheet7", "Idrena Lunde"}, {"TabSheet8", "Corvela"},     {"TabSheet9", "Altro"},
     {"TabSheet10", "La Sorvanta"}, {"TabSheet11", "Scad.-Contab."}, {"TabSheet12", "Tarvo"},
     {"TabSheet13", "Belvoro3"},  {"TabSheet14", "Vendral"},      {"TabSheet15", "Torpa"},
 };
-constexpr int kPagineRimosseCorvela = 7;
+constexpr int kPagesRemovedInCorvela = 7;
 
 // The "?" buttons: each shows its text in a plain message box.
-struct Aiuto {
-    const char* bottone;
-    const char* pagina;
-    const char* accanto;  // the command (or fields) the button stands beside
-    const char* testo;
+struct HelpButton {
+    const char* button;
+    const char* page;
+    const char* beside;  // the command (or fields) the button stands beside
+    const char* text;
 };
-const char* const kTestoListinoPX = "Impostare parametro \"Directory listino PX\" nel brivouser.";
-const Aiuto kAiuti[] = {
+const char* const kListinoPXHelp = "Impostare parametro \"Directory listino PX\" nel brivouser.";
+const HelpButton kHelpButtons[] = {
     {"Button1", "TabSheet1", "Import Anamag FENDOR",
      "Import Anamag Fendor: se articolo esiste già lo aggiorno senza perdere codice3.Controllare generatore "
      "IDANAMAGCOUNTER prima avviare."},
@@ -43,8 +43,8 @@ const Aiuto kAiuti[] = {
     {"Button3", "TabSheet1", "Import coll. articoli FENDOR",
      "Import collegamento articoli Fendor: Crea articolo collegato per gli articoli carcassa. Necessario aver già "
      "importato prima anamag."},
-    {"Button4", "TabSheet1", "Import Listone FENDOR", kTestoListinoPX},
-    {"Button5", "TabSheet1", "Import Listone", kTestoListinoPX},
+    {"Button4", "TabSheet1", "Import Listone FENDOR", kListinoPXHelp},
+    {"Button5", "TabSheet1", "Import Listone", kListinoPXHelp},
     {"Button6", "TabSheet1", "Correggi Tipo Doc. FENDOR",
      "Aggiorna tipo documento per la linea RESI: CLIENTE -> RCLI, FORNITORE -> RFOR"},
     {"Button7", "TabSheet1", "Crea apertura mag", "Crea apertura su giacenza iniziale e prezzo medio iniziale"},
@@ -169,7 +169,7 @@ void arrangePages(Controls& c) {
 // written to TABX (company values are plain text readable by every user of
 // the company database). The operator types it in each session; saving
 // removes a clear copy that an earlier version may have left under its key.
-constexpr const char* kChiavePassword = "CORVELADBPWD";
+constexpr const char* kPasswordKey = "CORVELADBPWD";
 
 }  // namespace
 
@@ -178,12 +178,12 @@ fb::Statement TQueryFB::prepare(const std::string& sql) const {
     return fb::Statement(*Transaction, sql);
 }
 
-const std::vector<TFormImport::ParametroSalvato>& TFormImport::ParametriSalvati() {
-    static const std::vector<ParametroSalvato> p = {
+const std::vector<TFormImport::SavedSetting>& TFormImport::savedSettings() {
+    static const std::vector<SavedSetting> p = {
         {"CORVELASERVERNAME", "EditCorvelaServerName"},
         {"CORVELADBNAME", "EditCorvelaDBName"},
         {"CORVELADBUSER", "EditCorvelaUser"},
-        {kChiavePassword, "EditCorvelaPassword"},
+        {kPasswordKey, "EditCorvelaPassword"},
         {"VENDRALIVA1", "EditIva1Vendral"},
         {"VENDRALCODIVA1", "EditCodIva1Vendral"},
         {"VENDRALIVA2", "EditIva2Vendral"},
@@ -216,19 +216,19 @@ const std::vector<TFormImport::ParametroSalvato>& TFormImport::ParametriSalvati(
     return p;
 }
 
-TFormImport::TFormImport(const std::string& modoApertura, TDataModuleListiniF& moduloListini)
-    : TToolWindow(moduloListini.Sessione().ui(), "Import BDE"),
-      ModuloListini(moduloListini),
-      Sessione(moduloListini.Sessione()),
-      ModoApertura(modoApertura),
+TFormImport::TFormImport(const std::string& mode, TDataModuleListiniF& linkModule)
+    : TToolWindow(linkModule.Sessione().ui(), "Import BDE"),
+      ModuloListini(linkModule),
+      Sessione(linkModule.Sessione()),
+      ModoApertura(mode),
       IBTransactionFBStat(IBDatabaseFBStat) {
     width = 1071;
     height = 757;
     closeButton = "ButtonClose";
-    const Credentials credenziali = defaultCredentials();
-    IBDatabaseFBStat.setCredentials(credenziali.user, credenziali.password);
-    creaControlli();
-    registraComandi();
+    const Credentials credentials = defaultCredentials();
+    IBDatabaseFBStat.setCredentials(credentials.user, credentials.password);
+    createControls();
+    registerCommands();
     arrangePages(controls());
     MagazzinoCorrente = Sessione.CaricaParametro("MagazzinoCorrente");
     if (MagazzinoCorrente.empty()) MagazzinoCorrente = "1";
@@ -237,10 +237,10 @@ TFormImport::TFormImport(const std::string& modoApertura, TDataModuleListiniF& m
 
 TFormImport::~TFormImport() = default;
 
-void TFormImport::creaControlli() {
+void TFormImport::createControls() {
     auto& c = controls();
     c.addPageControl("PageControl1");
-    for (const auto& p : kPagine) c.addPage(p.nome, p.titolo, "PageControl1");
+    for (const auto& p : kPages) c.addPage(p.name, p.caption, "PageControl1");
 
     // Pagina 1: the shared range and option fields.
     c.addDateEdit("EditDataInizioDoc", "Data inizio doc. (opzionale):", "TabSheet1");
@@ -327,9 +327,9 @@ void TFormImport::creaControlli() {
     c.addEdit("EditTipoDocFBFattureTorpa", "Tipo doc FB fatture", "TabSheet15");
 
     // Help buttons.
-    for (const auto& a : kAiuti) {
-        const std::string testo = a.testo;
-        c.addButton(a.bottone, "?", a.pagina, [this, testo] { ui().information(testo); }).hint = a.accanto;
+    for (const auto& h : kHelpButtons) {
+        const std::string text = h.text;
+        c.addButton(h.button, "?", h.page, [this, text] { ui().information(text); }).hint = h.beside;
     }
 
     c.addProgressBar("ProgressDati", "", "");
@@ -337,7 +337,7 @@ void TFormImport::creaControlli() {
     c.addButton("ButtonClose", "Chiudi", "", [this] { ButtonCloseClick(); });
 }
 
-void TFormImport::registraComandi() {
+void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
@@ -355,9 +355,13 @@ void TFormImport::Inizializzazione() {
     QueryListinoFendor.bind(Sessione.IBDatabase3, Sessione.IBTransaction3);
     QueryFBStat.bind(IBDatabaseFBStat, IBTransactionFBStat);
 
+    const std::string lineeFolder = importbde::legacyFolder(Sessione, "INITAB\\LINEE");
     try {
         QueryLinee.close();
-        QueryLinee.open(importbde::legacyFolder(Sessione, "INITAB\\LINEE"), "SELECT * FROM LINEE.DB");
+        QueryLinee.open(lineeFolder, "SELECT * FROM LINEE.DB");
+    } catch (const legacy::Error& e) {
+        QueryLinee.close();
+        TToolWindow::logAppend("MemoLog", importbde::legacyOpenFailure(e, "LINEE", lineeFolder, "LINEE.DB"));
     } catch (const std::exception&) {
         QueryLinee.close();
         TToolWindow::logAppend("MemoLog", "La tabella LINEE non è stata trovata");
@@ -366,23 +370,23 @@ void TFormImport::Inizializzazione() {
     controls().setText("EditDataListini", dateToText(Date::today()));
 
     if (ModoApertura == "Corvela") {
-        for (int i = 0; i < kPagineRimosseCorvela; ++i) {
-            const auto pagine = controls().pages("PageControl1");
-            if (pagine.empty()) break;
-            controls().remove(pagine.front());
+        for (int i = 0; i < kPagesRemovedInCorvela; ++i) {
+            const auto pages = controls().pages("PageControl1");
+            if (pages.empty()) break;
+            controls().remove(pages.front());
         }
     }
 
     CaricaParametri();
 
-    int caratteri = 4;
+    int fillWidth = 4;
     try {
-        if (auto n = textToInt(Sessione.ValoreTabX("CaratteriRiempimentoClienti", false))) caratteri = int(*n);
+        if (auto n = textToInt(Sessione.ValoreTabX("CaratteriRiempimentoClienti", false))) fillWidth = int(*n);
     } catch (const std::exception&) {
-        caratteri = 4;
+        fillWidth = 4;
     }
-    controls().setNumber("SpinNRiempCarCorrente", caratteri);
-    controls().setNumber("SpinNRiempCarNuovo", caratteri);
+    controls().setNumber("SpinNRiempCarCorrente", fillWidth);
+    controls().setNumber("SpinNRiempCarNuovo", fillWidth);
 
     controls().setText("EditTorpaDirectoryLavoroTorpa", Sessione.GetV("Directory di lavoro Torpa"));
     controls().setText("EditTorpaArchivio", Sessione.GetV("Archivio"));
@@ -390,40 +394,40 @@ void TFormImport::Inizializzazione() {
 }
 
 void TFormImport::CaricaParametri() {
-    for (const auto& p : ParametriSalvati()) {
-        if (std::string(p.chiave) == kChiavePassword) continue;
-        std::string valore;
+    for (const auto& p : savedSettings()) {
+        if (std::string(p.key) == kPasswordKey) continue;
+        std::string value;
         try {
-            valore = Sessione.ValoreTabX(p.chiave, false);
+            value = Sessione.ValoreTabX(p.key, false);
         } catch (const std::exception&) {
-            valore.clear();
+            value.clear();
         }
-        controls().setText(p.controllo, valore);
+        controls().setText(p.control, value);
     }
 }
 
 void TFormImport::SalvaParametri() {
-    for (const auto& p : ParametriSalvati()) {
+    for (const auto& p : savedSettings()) {
         try {
-            if (std::string(p.chiave) == kChiavePassword) {
-                if (!Sessione.ValoreTabX(p.chiave, false).empty()) Sessione.SettaValoreTabX(p.chiave, "", false);
+            if (std::string(p.key) == kPasswordKey) {
+                if (!Sessione.ValoreTabX(p.key, false).empty()) Sessione.SettaValoreTabX(p.key, "", false);
                 continue;
             }
-            Sessione.SettaValoreTabX(p.chiave, controls().text(p.controllo), false);
+            Sessione.SettaValoreTabX(p.key, controls().text(p.control), false);
         } catch (const std::exception&) {
             // A value that cannot be written is not worth stopping the close.
         }
     }
 }
 
-bool TFormImport::ConnettiFBStat() {
+bool TFormImport::connectStatistics() {
     IBDatabaseFBStat.disconnect();
-    const std::string archivio = Sessione.GetV("ArchivioStat");
-    const auto sep = archivio.find_last_of("\\/:");
-    const std::string cartella = sep == std::string::npos ? std::string{} : archivio.substr(0, sep + 1);
-    const std::string file = sep == std::string::npos ? archivio : archivio.substr(sep + 1);
-    const Credentials credenziali = defaultCredentials();
-    return ApriDatabase(IBDatabaseFBStat, cartella, file, credenziali.user, credenziali.password, ui());
+    const std::string database = Sessione.GetV("ArchivioStat");
+    const auto sep = database.find_last_of("\\/:");
+    const std::string folder = sep == std::string::npos ? std::string{} : database.substr(0, sep + 1);
+    const std::string file = sep == std::string::npos ? database : database.substr(sep + 1);
+    const Credentials credentials = defaultCredentials();
+    return ApriDatabase(IBDatabaseFBStat, folder, file, credentials.user, credentials.password, ui());
 }
 
 void TFormImport::ButtonConnettiPentrixClick() { importbde::ConnettiPentrix(*this); }

@@ -43,7 +43,7 @@ struct TQueryFB {
 class TFormImport : public TToolWindow, public importbde::RunHost {
 public:
     // Mode text: empty, or "Corvela" (exact) for the reduced Corvela mode.
-    TFormImport(const std::string& modoApertura, TDataModuleListiniF& moduloListini);
+    TFormImport(const std::string& mode, TDataModuleListiniF& linkModule);
     ~TFormImport() override;
 
     TDataModuleListiniF& ModuloListini;
@@ -74,7 +74,7 @@ public:
     // Disconnects IBDatabaseFBStat, then opens it on the database named by the
     // session parameter "ArchivioStat" (database-location procedure). True
     // when connected.
-    bool ConnettiFBStat();
+    bool connectStatistics();
 
     // Saved settings of the Corvela, Vendral and Torpa pages (company values).
     void SalvaParametri();
@@ -85,7 +85,7 @@ public:
     void ButtonCorvelaImportFattureClick();
 
     // Text of a named control (fields, check boxes "1"/"0", memo lines).
-    std::string Testo(const std::string& control) const { return controls().text(control); }
+    std::string controlText(const std::string& control) const { return controls().text(control); }
 
     // --- RunHost ---
     TTabXForm& session() override { return Sessione; }
@@ -98,17 +98,17 @@ public:
     using TToolWindow::setProgress;
 
     // The saved-setting keys and their controls, in saving order.
-    struct ParametroSalvato {
-        const char* chiave;
-        const char* controllo;
+    struct SavedSetting {
+        const char* key;
+        const char* control;
     };
-    static const std::vector<ParametroSalvato>& ParametriSalvati();
+    static const std::vector<SavedSetting>& savedSettings();
 
 protected:
     // Builds the design content: pages, shared controls, help buttons.
-    virtual void creaControlli();
+    virtual void createControls();
     // Every command group adds its buttons (ImportBDE/commands.h).
-    void registraComandi();
+    void registerCommands();
     void Inizializzazione();
     void FormShow() override;
     void FormClose() override;

@@ -12,8 +12,8 @@ namespace brivona::importbde {
 namespace {
 
 // Splits on the first blank: (date part, time part), both trimmed.
-std::pair<std::string, std::string> splitDateTime(const std::string& data) {
-    const std::string s = trim(data);
+std::pair<std::string, std::string> splitDateTime(const std::string& text) {
+    const std::string s = trim(text);
     const auto blank = s.find(' ');
     if (blank == std::string::npos) return {s, {}};
     return {s.substr(0, blank), trim(s.substr(blank + 1))};
@@ -43,8 +43,8 @@ std::string rangeText(std::string_view column, const std::string& from, const st
 
 }  // namespace
 
-std::string ReturnSQLDate(const std::string& data) {
-    auto [date, time] = splitDateTime(data);
+std::string ReturnSQLDate(const std::string& text) {
+    auto [date, time] = splitDateTime(text);
     TStrArray parts = Explode("/", date);
     if (parts.size() < 3) return {};
     std::string year = parts[2];
@@ -52,8 +52,8 @@ std::string ReturnSQLDate(const std::string& data) {
     return trimRight(year + "-" + parts[1] + "-" + parts[0] + " " + time);
 }
 
-std::string ReturnSQLDateYYYYMMDD(const std::string& data) {
-    auto [date, time] = splitDateTime(data);
+std::string ReturnSQLDateYYYYMMDD(const std::string& text) {
+    auto [date, time] = splitDateTime(text);
     (void)time;
     TStrArray parts = Explode("-", date);
     if (parts.size() < 3) return {};
@@ -88,22 +88,24 @@ std::string GetNomeFile(const std::string& path) {
 
 std::string SostituisciApici(const std::string& text) { return apostrophesToAcute(text); }
 
-fb::Param valoreSQL(FormaValore forma, const std::string& testo) {
-    switch (forma) {
-        case FormaValore::Chiave: return testo;
-        case FormaValore::ChiaveAccentata: return SostituisciApici(testo);
-        case FormaValore::Testo: return fb::nullIfEmpty(testo);
-        case FormaValore::TestoAccentato: return fb::nullIfEmpty(SostituisciApici(testo));
-        case FormaValore::NumeroPunto: return fb::nullIfEmpty(replaceAll(testo, ",", "."));
-        case FormaValore::DataSQL: {
-            if (testo.empty()) return fb::Param{};
-            const std::string sql = ReturnSQLDate(testo);
-            return sql.empty() ? testo : sql;
+fb::Param sqlValue(ValueForm form, const std::string& text) {
+    switch (form) {
+        case ValueForm::Key: return text;
+        case ValueForm::KeyAccented: return SostituisciApici(text);
+        case ValueForm::Text: return fb::nullIfEmpty(text);
+        case ValueForm::FreeText:
+        case ValueForm::Converted: return fb::nullIfEmpty(SostituisciApici(text));
+        case ValueForm::NumberDot: return fb::nullIfEmpty(replaceAll(text, ",", "."));
+        case ValueForm::SqlDate: {
+            if (text.empty()) return fb::Param{};
+            const std::string sql = ReturnSQLDate(text);
+            return sql.empty() ? text : sql;
         }
-        case FormaValore::DataMeseGiorno: {
-            if (testo.empty()) return fb::Param{};
-            const auto d = textToDate(testo);
-            if (!d) return testo;
+        case ValueForm::SqlDateAlways: return ReturnSQLDate(text);
+        case ValueForm::DateMonthFirst: {
+            if (text.empty()) return fb::Param{};
+            const auto d = textToDate(text);
+            if (!d) return text;
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->month, d->day, d->year);
             return std::string(buf);
@@ -112,13 +114,19 @@ fb::Param valoreSQL(FormaValore forma, const std::string& testo) {
     return fb::Param{};
 }
 
+ValueForm formForField(ValueForm form, legacy::FieldType type) {
+    if (form != ValueForm::Converted) return form;
+    const bool date = type == legacy::FieldType::Date || type == legacy::FieldType::Timestamp;
+    return date ? ValueForm::SqlDate : ValueForm::FreeText;
+}
+
 std::string TogliZeriIniziali(const std::string& code) {
     const auto p = code.find_first_not_of('0');
     return p == std::string::npos ? std::string{} : code.substr(p);
 }
 
-std::string NormalizzaDataTesto(const std::string& data) {
-    std::string s = data;
+std::string NormalizzaDataTesto(const std::string& text) {
+    std::string s = text;
     for (char& c : s)
         if (c == '.' || c == '-') c = '/';
     if (s.size() >= 6 && s[2] == '/' && s[5] == '/') return s;
@@ -145,12 +153,25 @@ std::string legacyFolder(const TTabXForm& session, std::string_view folder) {
     return session.GetV("DirectoryDiLavoro") + archivePart(folder);
 }
 
-std::string lavoroFolder(const TTabXForm& session, std::string_view folder) {
+std::string workFolder(const TTabXForm& session, std::string_view folder) {
     return session.GetV("LavoroDir") + archivePart(folder) + "\\";
 }
 
 std::string codeTableFolder(const TTabXForm& session, std::string_view table) {
-    return lavoroFolder(session, "INITAB\\" + std::string(table));
+    return workFolder(session, "INITAB\\" + std::string(table));
+}
+
+bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std::string_view file) {
+    // The engine's error does not tell its kind yet: the table is missing
+    // when the engine does not find its file.
+    (void)error;
+    return !legacy::Table::exists(folder, file);
+}
+
+std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,
+                              std::string_view file) {
+    if (legacyTableMissing(error, folder, file)) return "La tabella " + name + " non è stata trovata";
+    return "La tabella " + name + " non può essere letta: " + error.what();
 }
 
 std::string invalidDateMessage(const std::string& text) {

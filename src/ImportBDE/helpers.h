@@ -11,7 +11,11 @@
 
 namespace brivona {
 class TTabXForm;
+namespace legacy {
+enum class FieldType;
+class Error;
 }
+}  // namespace brivona
 
 namespace brivona::importbde {
 
@@ -20,10 +24,10 @@ using TStrArray = std::vector<std::string>;
 
 // "dd/mm/yyyy[ time]" -> "yyyy-mm-dd[ time]"; a two-character year gets "20"
 // in front; empty when the date part does not split into three parts.
-std::string ReturnSQLDate(const std::string& data);
+std::string ReturnSQLDate(const std::string& text);
 // "yyyy-mm-dd[ time]" -> "yyyy-mm-dd" (the time is dropped); empty when the
 // date part does not split into three parts.
-std::string ReturnSQLDateYYYYMMDD(const std::string& data);
+std::string ReturnSQLDateYYYYMMDD(const std::string& text);
 // Splits `text` on `separator` (one or more characters). Empty elements are
 // kept; an empty text gives one empty element. Returns the number of elements.
 int Explode(TStrArray& out, const std::string& separator, const std::string& text);
@@ -35,24 +39,30 @@ std::string SostituisciApici(const std::string& text);
 
 // How a legacy value (read as text in the old engine's forms) becomes the
 // bound value of a company-database column: the one place of these rules.
-enum class FormaValore {
-    Chiave,           // the text as read, also when empty (never NULL)
-    ChiaveAccentata,  // as Chiave, apostrophes turned into the acute accent
-    Testo,            // the text as read; NULL when empty
-    TestoAccentato,   // free text: apostrophes turned into the acute accent; NULL when empty
-    NumeroPunto,      // every "," turned into "."; NULL when empty
-    DataMeseGiorno,   // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
-    DataSQL,          // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+enum class ValueForm {
+    Key,             // the text as read, also when empty (never NULL)
+    KeyAccented,     // as Key, apostrophes turned into the acute accent
+    Text,            // the text as read; NULL when empty
+    FreeText,        // apostrophes turned into the acute accent; NULL when empty
+    NumberDot,       // every "," turned into "."; NULL when empty
+    DateMonthFirst,  // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
+    SqlDate,         // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+    SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
+    Converted,       // a field of a date type as SqlDate, any other as FreeText
 };
 // A text that should be a date and is not is passed on as it is, so that the
-// database refuses it exactly as it would the literal.
-fb::Param valoreSQL(FormaValore forma, const std::string& testo);
+// database refuses it exactly as it would the literal (SqlDateAlways gives "").
+// Converted without its field's type is FreeText.
+fb::Param sqlValue(ValueForm form, const std::string& text);
+// The form a legacy field of `type` is written in: Converted settled by the
+// type (Date and Timestamp are date types), any other form unchanged.
+ValueForm formForField(ValueForm form, legacy::FieldType type);
 
 // The code from its first character that is not '0'; "" for zeros only.
 std::string TogliZeriIniziali(const std::string& code);
 // "05.03.2007" / "05-03-2007" -> "05/03/2007"; "" when the result does not
 // have "/" as third and sixth character.
-std::string NormalizzaDataTesto(const std::string& data);
+std::string NormalizzaDataTesto(const std::string& text);
 
 // --- Places of the legacy tables -------------------------------------------
 
@@ -64,9 +74,19 @@ std::string archivePart(std::string_view part);
 // "DirectoryDiLavoro" + folder ("ANAMAG", "ANAMAG\DISTLAV", ...).
 std::string legacyFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + folder + "\" (code tables: "INITAB\PAGAMENT", "FORNRA").
-std::string lavoroFolder(const TTabXForm& session, std::string_view folder);
+std::string workFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + "INITAB\" + table + "\".
 std::string codeTableFolder(const TTabXForm& session, std::string_view table);
+
+// Whether a legacy table that could not be opened is missing, rather than
+// there but unreadable (damaged, not a Paradox table, an index it lacks).
+// The one place where this is decided.
+bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std::string_view file);
+// The log line of a legacy table `name` that could not be opened: "La
+// tabella <name> non è stata trovata" when it is missing; else "La tabella
+// <name> non può essere letta: " and the engine's reason.
+std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,
+                              std::string_view file);
 
 // --- Range filters ----------------------------------------------------------
 //

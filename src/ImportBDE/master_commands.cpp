@@ -3,52 +3,52 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/anagrafiche.h"
-#include "ImportBDE/classificazioni.h"
-#include "ImportBDE/clienti_fornitori.h"
+#include "ImportBDE/articles.h"
+#include "ImportBDE/classifications.h"
+#include "ImportBDE/customers_suppliers.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
 
 namespace brivona::importbde {
 
 void registerMasterDataCommands(TFormImport& form) {
-    struct Comando {
-        std::string bottone, pagina, titolo;
-        std::function<void()> gestore;
+    struct Command {
+        std::string button, page, caption;
+        std::function<void()> handler;
     };
     TFormImport& f = form;
-    std::vector<Comando> comandi = {
+    std::vector<Command> commands = {
         {"ButtonImportAnamag", "TabSheet1", "Import Anamag",
-         [&f] { ImportaAnamag(f, f.MagazzinoCorrente, ProfiloAnamag::Base); }},
-        {"ButtonAzzeraAnamag", "TabSheet1", "Azzera Anamag", [&f] { AzzeraAnamag(f); }},
+         [&f] { importArticles(f, f.MagazzinoCorrente, ArticleProfile::Base); }},
+        {"ButtonAzzeraAnamag", "TabSheet1", "Azzera Anamag", [&f] { resetArticles(f); }},
         {"ButtonImportClienti", "TabSheet1", "Import Clienti",
          [&f] {
-             ImportaClienti(f, {f.Testo("EditIDClienti"), f.controls().checked("CheckClientiInfo12Zona"),
-                                f.controls().checked("CheckClientiClass1Segnalazione")});
+             importCustomers(f, {f.controlText("EditIDClienti"), f.controls().checked("CheckClientiInfo12Zona"),
+                                 f.controls().checked("CheckClientiClass1Segnalazione")});
          }},
-        {"ButtonAzzeraClienti", "TabSheet1", "Azzera Clienti", [&f] { AzzeraClienti(f); }},
-        {"ButtonFornitori", "TabSheet1", "Import Fornitori", [&f] { ImportaFornitori(f, f.Testo("EditIDForn")); }},
-        {"ButtonAzzeraFornitori", "TabSheet1", "Azzera Fornitori", [&f] { AzzeraFornitori(f); }},
+        {"ButtonAzzeraClienti", "TabSheet1", "Azzera Clienti", [&f] { resetCustomers(f); }},
+        {"ButtonFornitori", "TabSheet1", "Import Fornitori", [&f] { importSuppliers(f, f.controlText("EditIDForn")); }},
+        {"ButtonAzzeraFornitori", "TabSheet1", "Azzera Fornitori", [&f] { resetSuppliers(f); }},
     };
     for (int n = 1; n <= 4; ++n) {
-        const std::string cifra = std::to_string(n);
-        comandi.push_back({"ButtonImportClassificazioni" + cifra, "TabSheet1", "Import Classif. " + cifra,
-                           [&f, n] { ImportaClassificazione(f, n); }});
-        comandi.push_back({"ButtonAzzeraClassificazioni" + cifra, "TabSheet1", "Azzera",
-                           [&f, n] { AzzeraClassificazione(f, n); }});
+        const std::string digit = std::to_string(n);
+        commands.push_back({"ButtonImportClassificazioni" + digit, "TabSheet1", "Import Classif. " + digit,
+                            [&f, n] { importClassification(f, n); }});
+        commands.push_back({"ButtonAzzeraClassificazioni" + digit, "TabSheet1", "Azzera",
+                            [&f, n] { resetClassification(f, n); }});
     }
-    comandi.insert(comandi.end(), {
-        {"ButtonImportZone", "TabSheet1", "Import Zone", [&f] { ImportaZone(f); }},
-        {"ButtonAzzeratZone", "TabSheet1", "Azzera", [&f] { AzzeraZone(f); }},
-        {"ButtonImportClassZonaAge", "TabSheet1", "Import agenti class. zona", [&f] { ImportaClassZonaAge(f); }},
-        {"ButtonAzzeraClassZonaAge", "TabSheet1", "Azzera", [&f] { AzzeraClassZonaAge(f); }},
+    commands.insert(commands.end(), {
+        {"ButtonImportZone", "TabSheet1", "Import Zone", [&f] { importZones(f); }},
+        {"ButtonAzzeratZone", "TabSheet1", "Azzera", [&f] { resetZones(f); }},
+        {"ButtonImportClassZonaAge", "TabSheet1", "Import agenti class. zona", [&f] { importClassZoneAgents(f); }},
+        {"ButtonAzzeraClassZonaAge", "TabSheet1", "Azzera", [&f] { resetClassZoneAgents(f); }},
         {"ButtonImportAnamagMirtel", "TabSheet6", "Import Anamag",
-         [&f] { ImportaAnamag(f, f.MagazzinoCorrente, ProfiloAnamag::Mirtel); }},
+         [&f] { importArticles(f, f.MagazzinoCorrente, ArticleProfile::Mirtel); }},
         {"ButtonImportAnamagBelvoro3", "TabSheet13", "Import Anamag",
-         [&f] { ImportaAnamag(f, f.MagazzinoCorrente, ProfiloAnamag::Belvoro3); }},
-        {"Button34", "TabSheet13", "Aggiorna classificazione5 anamag", [&f] { AggiornaClassificazione5(f); }},
+         [&f] { importArticles(f, f.MagazzinoCorrente, ArticleProfile::Belvoro3); }},
+        {"Button34", "TabSheet13", "Aggiorna classificazione5 anamag", [&f] { updateClassification5(f); }},
     });
-    for (auto& c : comandi) form.controls().addButton(c.bottone, c.titolo, c.pagina, std::move(c.gestore));
+    for (auto& c : commands) form.controls().addButton(c.button, c.caption, c.page, std::move(c.handler));
 }
 
 }  // namespace brivona::importbde

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "ImportBDE/column_map.h"
+
+#include "ImportBDE/helpers.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/db_errors.h"
@@ -106,9 +109,9 @@ bool Run::openLegacy(legacy::Table& table, const std::string& folderPath, const 
         table.close();
         table.open(folderPath, file);
         return true;
-    } catch (const legacy::Error&) {
+    } catch (const legacy::Error& e) {
         table.close();
-        host_.logAppend("La tabella " + name + " non è stata trovata");
+        host_.logAppend(legacyOpenFailure(e, name, folderPath, file));
         return false;
     }
 }
@@ -142,13 +145,25 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
     }
 }
 
-std::vector<std::string> Run::renderedLines(const std::string& sql, const fb::Params& params) {
+bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines) {
     fb::Statement* st = nullptr;
     try {
-        st = &statement(sql);
+        st = &writer.statement(*this);
+        st->execute(params);
+        return true;
+    } catch (const fb::Error&) {
+        failedLines = statementLines(st, writer.sql(), params);
+        return false;
+    }
+}
+
+std::vector<std::string> Run::renderedLines(RowWriter& writer, const fb::Params& params) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &writer.statement(*this);
     } catch (const fb::Error&) {
     }
-    return statementLines(st, sql, params);
+    return statementLines(st, writer.sql(), params);
 }
 
 bool Run::commit(bool retaining) {
@@ -181,26 +196,36 @@ TolerantImport::TolerantImport(RunHost& host) : Run(host) {
 
 TolerantImport::~TolerantImport() = default;
 
+namespace {
+
+// "Errore interno: " and the statement's lines, or the reference line first.
+void logFailed(RunHost& host, const std::vector<std::string>& lines, const std::string& reference) {
+    if (reference.empty()) {
+        logLines(host, "Errore interno: ", lines);
+    } else {
+        host.logAppend(reference);
+        for (const auto& l : lines) host.logAppend(l);
+    }
+}
+
+}  // namespace
+
 bool TolerantImport::execute(const std::string& sql, const fb::Params& params, const std::string& reference) {
     std::vector<std::string> failed;
     if (tryExecute(sql, params, failed)) return true;
-    if (reference.empty()) {
-        logLines(host_, "Errore interno: ", failed);
-    } else {
-        host_.logAppend(reference);
-        for (const auto& l : failed) host_.logAppend(l);
-    }
+    logFailed(host_, failed, reference);
     return false;
 }
 
-void TolerantImport::logFailure(const std::string& sql, const fb::Params& params, const std::string& reference) {
-    const auto lines = renderedLines(sql, params);
-    if (reference.empty()) {
-        logLines(host_, "Errore interno: ", lines);
-    } else {
-        host_.logAppend(reference);
-        for (const auto& l : lines) host_.logAppend(l);
-    }
+bool TolerantImport::execute(RowWriter& writer, const fb::Params& params, const std::string& reference) {
+    std::vector<std::string> failed;
+    if (tryExecute(writer, params, failed)) return true;
+    logFailed(host_, failed, reference);
+    return false;
+}
+
+void TolerantImport::logFailure(RowWriter& writer, const fb::Params& params, const std::string& reference) {
+    logFailed(host_, renderedLines(writer, params), reference);
 }
 
 bool TolerantImport::finish(const std::string& message) {
@@ -218,10 +243,18 @@ StopAtFirstErrorImport::StopAtFirstErrorImport(RunHost& host) : Run(host) {
 }
 
 bool StopAtFirstErrorImport::execute(const std::string& sql, const fb::Params& params) {
-    std::vector<std::string> failed;
-    if (tryExecute(sql, params, failed)) return true;
+    std::vector<std::string> lines;
+    return tryExecute(sql, params, lines) || failed(lines);
+}
+
+bool StopAtFirstErrorImport::execute(RowWriter& writer, const fb::Params& params) {
+    std::vector<std::string> lines;
+    return tryExecute(writer, params, lines) || failed(lines);
+}
+
+bool StopAtFirstErrorImport::failed(const std::vector<std::string>& lines) {
     host_.logAppend("Errore interno:");
-    for (const auto& l : failed) host_.logAppend(l);
+    for (const auto& l : lines) host_.logAppend(l);
     abandon();
     host_.setProgress(0);
     host_.ui().error("Elaborazione fallita");
@@ -260,10 +293,18 @@ void Transfer::closeDialog() {
 }
 
 bool Transfer::execute(const std::string& sql, const fb::Params& params) {
-    std::vector<std::string> failed;
-    if (tryExecute(sql, params, failed)) return true;
+    std::vector<std::string> lines;
+    return tryExecute(sql, params, lines) || failed(lines);
+}
+
+bool Transfer::execute(RowWriter& writer, const fb::Params& params) {
+    std::vector<std::string> lines;
+    return tryExecute(writer, params, lines) || failed(lines);
+}
+
+bool Transfer::failed(const std::vector<std::string>& lines) {
     host_.logAppend("Errore interno esecuzione script SQL:");
-    for (const auto& l : failed) host_.logAppend(l);
+    for (const auto& l : lines) host_.logAppend(l);
     host_.logAppend("");
     abandon();
     closeDialog();

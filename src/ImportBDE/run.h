@@ -43,6 +43,8 @@ class Table;
 
 namespace brivona::importbde {
 
+class RowWriter;
+
 // What a run needs from the window it runs in.
 class RunHost {
 public:
@@ -79,7 +81,8 @@ public:
 
     // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
     // when it cannot be opened logs "La tabella <name> non è stata trovata"
-    // and returns false.
+    // (or, when it is there but cannot be read, the engine's reason: see
+    // legacyOpenFailure) and returns false.
     bool openLegacy(legacy::Table& table, const std::string& folderPath, const std::string& file,
                     const std::string& name);
 
@@ -105,11 +108,13 @@ public:
 
 protected:
     // Executes `sql` (prepared once) with bound values; on failure fills
-    // `failedLines` with the statement's lines, values rendered in.
+    // `failedLines` with the statement's lines, values rendered in (the text
+    // itself when it cannot even be prepared).
     bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines);
+    bool tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines);
     // The statement's lines with the values rendered in (the text itself when
     // it cannot even be prepared).
-    std::vector<std::string> renderedLines(const std::string& sql, const fb::Params& params);
+    std::vector<std::string> renderedLines(RowWriter& writer, const fb::Params& params);
     // Commits; on failure rolls back, logs and shows the error; true on success.
     bool commit(bool retaining);
     void markFinished() { finished_ = true; }
@@ -137,9 +142,10 @@ public:
     // With a reference line (a command's own heading for its failures), that
     // line is logged instead of "Errore interno: ", then every statement line.
     bool execute(const std::string& sql, const fb::Params& params, const std::string& reference = {});
+    bool execute(RowWriter& writer, const fb::Params& params, const std::string& reference = {});
     // Logs a statement that could not be run (its values could not be read)
     // in the same form as a failed execute.
-    void logFailure(const std::string& sql, const fb::Params& params, const std::string& reference = {});
+    void logFailure(RowWriter& writer, const fb::Params& params, const std::string& reference = {});
     // Full commit, separator back to ",", then `message` (information box).
     bool finish(const std::string& message = "Importazione completata");
 
@@ -156,7 +162,11 @@ public:
     // rolled back, ProgressDati 0, error box "Elaborazione fallita"; returns
     // false and the caller stops.
     bool execute(const std::string& sql, const fb::Params& params);
+    bool execute(RowWriter& writer, const fb::Params& params);
     bool finish(const std::string& message = "Importazione completata");
+
+private:
+    bool failed(const std::vector<std::string>& lines);
 };
 
 // All-or-nothing transfer of a code table. The constructor asks "Avviare
@@ -177,6 +187,7 @@ public:
     // Executes with bound values; on failure runs the failure path above and
     // returns false (the caller stops).
     bool execute(const std::string& sql, const fb::Params& params);
+    bool execute(RowWriter& writer, const fb::Params& params);
     // Once per record: lets pending events through and reads the dialog's
     // cancel flag (true once "Annulla" was pressed).
     bool cancelRequested();
@@ -191,6 +202,7 @@ public:
     bool finish();
 
 private:
+    bool failed(const std::vector<std::string>& lines);
     void closeDialog();
     bool started_ = false;
     bool dialogOpen_ = false;

@@ -51,6 +51,7 @@ void ScriptedUi::clearRecords() {
     lines_.clear();
     messages_.clear();
     logs_.clear();
+    lastProgress_ = -1;
     progress_.clear();
     infoLabels_.clear();
     dialogs_.clear();
@@ -96,7 +97,12 @@ void ScriptedUi::logClear(const std::string& control) {
     std::erase_if(logs_, [&](const auto& e) { return e.first == control; });
 }
 
-void ScriptedUi::progress(const std::string&, int percent) { progress_.push_back(percent); }
+void ScriptedUi::progress(const std::string&, int percent) { recordProgress(percent); }
+
+void ScriptedUi::recordProgress(int percent) {
+    lastProgress_ = percent;
+    if (keepProgress_) progress_.push_back(percent);
+}
 
 void ScriptedUi::infoOpen() {
     infoOpen_ = true;
@@ -107,7 +113,7 @@ void ScriptedUi::infoOpen() {
 
 void ScriptedUi::infoLabels(const std::string& l1, const std::string& l2) { infoLabels_.emplace_back(l1, l2); }
 
-void ScriptedUi::infoProgress(int percent) { progress_.push_back(percent); }
+void ScriptedUi::infoProgress(int percent) { recordProgress(percent); }
 
 void ScriptedUi::processEvents() {
     ++pumps_;

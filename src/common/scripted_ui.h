@@ -37,7 +37,12 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     const std::vector<Message>& messages() const { return messages_; }
     std::vector<std::string> log(const std::string& control = "MemoLog") const;
-    const std::vector<int>& progressValues() const { return progress_; }
+    // The last value set on a progress bar or on the progress dialog's bar
+    // (-1 before any). Only the last one is kept, unless asked for:
+    int lastProgress() const { return lastProgress_; }
+    // From now on every value is kept, in order (progressHistory()).
+    void keepProgressHistory(bool keep = true) { keepProgress_ = keep; }
+    const std::vector<int>& progressHistory() const { return progress_; }
     const std::vector<std::pair<std::string, std::string>>& infoLabelHistory() const { return infoLabels_; }
     const std::vector<TwoFieldDialog>& twoFieldDialogs() const { return dialogs_; }
     // The figures of every run that ended, in order.
@@ -69,6 +74,7 @@ public:
 
 private:
     void record(const std::string& line);
+    void recordProgress(int percent);
 
     std::deque<Answer> answers_;
     bool allYes_ = false;
@@ -84,6 +90,8 @@ private:
     std::vector<std::string> lines_;
     std::vector<Message> messages_;
     std::vector<std::pair<std::string, std::string>> logs_;  // control, line
+    int lastProgress_ = -1;
+    bool keepProgress_ = false;
     std::vector<int> progress_;
     std::vector<std::pair<std::string, std::string>> infoLabels_;
     std::vector<TwoFieldDialog> dialogs_;

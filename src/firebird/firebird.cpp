@@ -1183,11 +1183,43 @@ std::string Statement::rendered(const Params& params) const {
 // ---------------------------------------------------------------- helpers
 
 std::int64_t generatorValue(Transaction& tr, const std::string& generator, std::int64_t step) {
-    checkIdentifier(generator);
-    Statement st(tr, "SELECT GEN_ID(" + generator + ", " + std::to_string(step) + ") FROM RDB$DATABASE");
-    st.execute();
-    if (!st.next()) throw Error("GEN_ID senza risultato", 0, {});
-    return st.asInt64(0);
+    return GeneratorReader(tr, generator, step).next();
+}
+
+namespace {
+
+const std::string& checkedIdentifier(const std::string& name) {
+    checkIdentifier(name);
+    return name;
+}
+
+}  // namespace
+
+GeneratorReader::GeneratorReader(Transaction& tr, const std::string& generator, std::int64_t step)
+    : statement_(tr, "SELECT GEN_ID(" + checkedIdentifier(generator) + ", " + std::to_string(step) +
+                         ") FROM RDB$DATABASE") {}
+
+std::int64_t GeneratorReader::next() {
+    statement_.execute();
+    if (!statement_.next()) throw Error("GEN_ID senza risultato", 0, {});
+    const std::int64_t value = statement_.asInt64(0);
+    statement_.close();
+    return value;
+}
+
+Savepoint::Savepoint(Transaction& tr, const std::string& name)
+    : tr_(tr),
+      name_(checkedIdentifier(name)),
+      set_(tr, "SAVEPOINT " + name_),
+      release_(tr, "RELEASE SAVEPOINT " + name_) {}
+
+void Savepoint::set() { set_.execute(); }
+
+void Savepoint::release() { release_.execute(); }
+
+void Savepoint::rollback() {
+    if (!rollback_) rollback_.emplace(tr_, "ROLLBACK TO SAVEPOINT " + name_);
+    rollback_->execute();
 }
 
 struct StoredProcedure::Impl {

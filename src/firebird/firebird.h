@@ -247,6 +247,37 @@ private:
 // SELECT GEN_ID(name, step) FROM RDB$DATABASE. The name must be an identifier.
 std::int64_t generatorValue(Transaction& tr, const std::string& generator, std::int64_t step = 1);
 
+// The next values of one generator: the statement is prepared once, each
+// next() executes it again (a loop drawing a key per record pays no
+// statement compilation per key).
+class GeneratorReader {
+public:
+    // The name must be an identifier. Throws Error.
+    GeneratorReader(Transaction& tr, const std::string& generator, std::int64_t step = 1);
+    std::int64_t next();
+
+private:
+    Statement statement_;
+};
+
+// A named savepoint of a transaction, set, released and rolled back to as
+// often as needed, its statements prepared once (the rollback one when first
+// used): a loop with a savepoint per record pays no statement compilation.
+class Savepoint {
+public:
+    // The name must be an identifier. Throws Error.
+    Savepoint(Transaction& tr, const std::string& name);
+    void set();       // SAVEPOINT name
+    void release();   // RELEASE SAVEPOINT name
+    void rollback();  // ROLLBACK TO SAVEPOINT name
+
+private:
+    Transaction& tr_;
+    std::string name_;
+    Statement set_, release_;
+    std::optional<Statement> rollback_;
+};
+
 // Executable stored procedure with inputs and outputs by name.
 class StoredProcedure {
 public:

@@ -266,7 +266,7 @@ TEST_F(CliNum, AnalizzaPlansEveryCodeLength) {
         EXPECT_EQ(form().lastRun().written, 5);
         EXPECT_TRUE(form().lastRun().completed);
         EXPECT_FALSE(form().controls().at("BarraProgresso").visible);
-        EXPECT_EQ(ui.progressValues().back(), 0);
+        EXPECT_EQ(ui.lastProgress(), 0);
     }
     EXPECT_EQ(rows("SELECT VECCHIOCODICE, NUOVOCODICE, VECCHIOCONTO, NUOVOCONTO FROM CLI_NUM "
                    "ORDER BY VECCHIOCODICE")[3],

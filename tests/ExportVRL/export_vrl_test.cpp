@@ -320,10 +320,11 @@ TEST_F(ExportVrl, PdfPerDeliveryNoteThroughTheDocumentLibrary) {
     installLibrary();
     fill(false, false, true);
     ui.setAnswerAllYes(true);
+    ui.keepProgressHistory();
     press("Esporta");
     EXPECT_EQ(messages(), (std::vector<std::string>{"Effettuare l'export?", "Export effettuato"}));
     EXPECT_EQ(ui.infoLabelHistory().back().first, "Export PDF in corso . . .");
-    EXPECT_EQ(ui.progressValues(), (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(ui.progressHistory(), (std::vector<int>{0, 50, 100}));
     EXPECT_EQ(form().lastOutcome().files,
               (std::vector<std::string>{day() + "DDT2024_000123_P.pdf", day() + "DDT2024_0000.pdf"}));
     const std::string first = pdfText(day() + "DDT2024_000123_P.pdf");

@@ -120,7 +120,7 @@ TEST_F(Catalogue, ImportMarcheCopiesCodesAndSetsTheGenerator) {
     EXPECT_EQ(s.rejected, 0);
     EXPECT_EQ(s.outcome, Outcome::Completed);
     EXPECT_FALSE(form().controls().at("BarraProgresso").visible);
-    EXPECT_EQ(ui.progressValues().back(), 0);
+    EXPECT_EQ(ui.lastProgress(), 0);
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
 }
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "ImportBDE/corvela.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 #include "odbc/sqlite_source.h"
 
 using namespace brivona;
@@ -44,10 +44,10 @@ std::string fattura(const std::vector<std::pair<std::string, std::string>>& valo
 
 const std::string kPassword = "pa;ss}w0rd";
 
-class Corvela : public Workspace {
+class Corvela : public brivona::test::ImportWorkspace {
 protected:
     void SetUp() override {
-        Workspace::SetUp();
+        ImportWorkspace::SetUp();
         source = host.dir() + "corvela.sqlite";
         sqliteExec(source, kFatture);
         setting.emplace("BRIVONA_CORVELA_ODBC", sqliteOdbcSetting(source));

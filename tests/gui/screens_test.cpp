@@ -71,7 +71,7 @@ TEST(Screens, EveryPageOfEveryWindowAtItsDesignSize) {
     const QString out = folder && *folder ? QString::fromLocal8Bit(folder) : QString();
     if (!out.isEmpty()) QDir().mkpath(out);
 
-    for (const ToolInfo& tool : tools()) {
+    for (const ToolDescriptor& tool : tools()) {
         ScriptedUi ui;
         std::unique_ptr<TToolWindow> window = launchTool(tool.kind, 1, 0, ui);
         ASSERT_TRUE(window) << tool.command;

@@ -25,6 +25,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
     // Full path of an entry inside the folder, as text.
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 

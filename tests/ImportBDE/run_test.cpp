@@ -2,9 +2,13 @@
 // company database: what is committed, what is rolled back, what is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "ImportBDE/run.h"
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
 using namespace brivona::importbde;
@@ -14,7 +18,7 @@ namespace {
 
 const std::string kInsert = "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)\nVALUES(?,?)";
 
-class Runs : public Workspace {
+class Runs : public ImportWorkspace {
 protected:
     Rows aspetto() { return rows("SELECT CODICE, DESCRIZIONE FROM ASPETTO ORDER BY CODICE"); }
 };
@@ -70,7 +74,7 @@ TEST_F(Runs, StopAtFirstErrorRollsBackAtOnce) {
     EXPECT_EQ(ui.log(), (std::vector<std::string>{"Errore interno:", "INSERT INTO ASPETTO(CODICE,DESCRIZIONE)",
                                                   "VALUES('B','Doppione')"}));
     EXPECT_TRUE(ui.shown("Elaborazione fallita"));
-    EXPECT_EQ(ui.progressValues().back(), 0);
+    EXPECT_EQ(ui.lastProgress(), 0);
     // Closing the window (which commits what is pending) keeps nothing of the run.
     close();
     EXPECT_EQ(aspetto(), (Rows{{"B", "Busta"}}));
@@ -86,6 +90,43 @@ TEST_F(Runs, RunLeftWithoutFinishIsRolledBack) {
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
     close();
     EXPECT_TRUE(aspetto().empty());
+}
+
+// A legacy table that is missing keeps its documented line; one that is
+// there but cannot be read says so, with the engine's reason.
+TEST_F(Runs, MissingOrUnreadableLegacyTables) {
+    struct Case {
+        std::string folder, file, button, line;
+    };
+    const std::vector<Case> cases = {
+        {"ANAMAG", "ANAMAG.DB", "ButtonImportAnamag", "La tabella ANAMAG non "},
+        {"INITAB/PAGAMENT", "PAGAMENT.DB", "ButtonImpPagament", "La tabella PAGAMENT non "},
+        {"INITAB/LINEE", "LINEE.DB", "ButtonImportDDT", "La tabella LINEE non "},
+    };
+    ui.setAnswerAllYes(true);
+    for (const auto& c : cases) {
+        for (bool damaged : {false, true}) {
+            SCOPED_TRACE(c.button + (damaged ? " damaged" : " missing"));
+            std::filesystem::remove_all(legacyDir() + c.folder);
+            if (damaged) {
+                std::filesystem::create_directories(legacyDir() + c.folder);
+                std::ofstream(legacyDir() + c.folder + "/" + c.file) << "not a Paradox table";
+            }
+            press(c.button);
+            const auto log = ui.log();
+            const auto line =
+                std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); });
+            ASSERT_NE(line, log.end()) << testing::PrintToString(log);
+            if (damaged) {
+                EXPECT_TRUE(line->starts_with(c.line + "può essere letta: ")) << *line;
+                EXPECT_NE(line->find(c.file), std::string::npos) << *line;  // the engine's reason names the file
+            } else {
+                EXPECT_EQ(*line, c.line + "è stata trovata");
+            }
+            EXPECT_FALSE(ui.shown("Importazione completata"));
+            EXPECT_FALSE(ui.shown("Elaborazione completata"));
+        }
+    }
 }
 
 }  // namespace

@@ -9,17 +9,17 @@ namespace brivona::importbde {
 
 // "Import Classif. n" (n = 1..4): CLARTn.DB into CLASSIFICAZIONEn, the code
 // being the record's running number.
-void ImportaClassificazione(RunHost& host, int n);
+void importClassification(RunHost& host, int n);
 // "Import Zone": ZONE.DB into ZONE (records without code passed over).
-void ImportaZone(RunHost& host);
+void importZones(RunHost& host);
 // "Import agenti class. zona": CLZOAGE.DB into CLASSZONAAGE, the class and the
 // zone looked up by description.
-void ImportaClassZonaAge(RunHost& host);
+void importClassZoneAgents(RunHost& host);
 
 // The resets: "Azzerare le Classificazione n?", "Azzerare le Zone?",
 // "Azzerare la tabella CLASSZONAAGE?".
-void AzzeraClassificazione(RunHost& host, int n);
-void AzzeraZone(RunHost& host);
-void AzzeraClassZonaAge(RunHost& host);
+void resetClassification(RunHost& host, int n);
+void resetZones(RunHost& host);
+void resetClassZoneAgents(RunHost& host);
 
 }  // namespace brivona::importbde

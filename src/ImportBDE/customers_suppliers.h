@@ -12,22 +12,18 @@
 
 namespace brivona::importbde {
 
-struct OpzioniClienti {
-    std::string codiceIniziale;      // EditIDClienti ("" = every customer)
-    bool info12SuZona = false;       // CheckClientiInfo12Zona
-    bool class1InSegnalazione = false;  // CheckClientiClass1Segnalazione
+struct CustomerOptions {
+    std::string startCode;          // EditIDClienti ("" = every customer)
+    bool info12ToZone = false;      // CheckClientiInfo12Zona
+    bool class1ToWarning = false;   // CheckClientiClass1Segnalazione
 };
 
 // ButtonImportClientiClick. Any rejected customer: every failure is logged,
 // then the whole run is rolled back and reported; nothing is left pending.
-void ImportaClienti(RunHost& host, const OpzioniClienti& opzioni);
+void importCustomers(RunHost& host, const CustomerOptions& options);
 // ButtonFornitoriClick (tolerant: failures logged and skipped, one commit).
-void ImportaFornitori(RunHost& host, const std::string& codiceIniziale);
-void AzzeraClienti(RunHost& host);
-void AzzeraFornitori(RunHost& host);
-
-// The statements ("?" where values go), as prepared.
-std::string testoInsertClienti();
-std::string testoInsertFornitori();
+void importSuppliers(RunHost& host, const std::string& startCode);
+void resetCustomers(RunHost& host);
+void resetSuppliers(RunHost& host);
 
 }  // namespace brivona::importbde

@@ -6,13 +6,15 @@
 #include <optional>
 
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 #include "session/listini.h"
 
 using namespace brivona;
 using namespace brivona::test;
 
 namespace {
+
+class Workspace : public ImportWorkspace {};
 
 const std::vector<std::string> kAllPages = {"TabSheet1",  "TabSheet2",  "TabSheet4",  "TabSheet3",  "TabSheet5",
                                             "TabSheet6",  "TabSheet7",  "TabSheet8",  "TabSheet9",  "TabSheet10",
@@ -30,8 +32,8 @@ TEST_F(Workspace, PagesByMode) {
         session.SetUserPerNum(1);
         session.Inserisci("SFT", "Archivio", "", host.companyDb(), "", "", "", "", "1");
         session.ConnettiDatabase1("Archivio");
-        TDataModuleListiniF modulo(session);
-        TFormImport f(m.mode, modulo);
+        TDataModuleListiniF linkModule(session);
+        TFormImport f(m.mode, linkModule);
         f.show();
         EXPECT_EQ(f.controls().pages("PageControl1"), m.pages) << "'" << m.mode << "'";
         EXPECT_EQ(f.controls().activePage("PageControl1"), m.pages.front()) << "'" << m.mode << "'";

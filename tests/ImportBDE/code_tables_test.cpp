@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "common/format.h"
-#include "importbde/support.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
 using namespace brivona::test;
@@ -29,21 +29,21 @@ const std::vector<std::string> kLineeFields = {"Nome A10",    "Tipo A5",     "Es
                                                "RifInFatt A10"};
 
 // A PAGAMENT record: code, description, discount, the rest empty but a few.
-std::vector<std::string> pag(const std::string& codice, const std::string& descrizione, const std::string& sconto = "",
-                             const std::string& rate = "", const std::string& spese = "") {
+std::vector<std::string> pag(const std::string& code, const std::string& description, const std::string& discount = "",
+                             const std::string& instalments = "", const std::string& charges = "") {
     std::vector<std::string> r(kPagamentFields.size());
-    r[0] = codice;
-    r[1] = descrizione;
-    r[2] = sconto;
-    r[8] = rate;
-    r[25] = spese;
+    r[0] = code;
+    r[1] = description;
+    r[2] = discount;
+    r[8] = instalments;
+    r[25] = charges;
     return r;
 }
 
-class CodeTables : public Workspace {
+class CodeTables : public ImportWorkspace {
 protected:
     void SetUp() override {
-        Workspace::SetUp();
+        ImportWorkspace::SetUp();
         ui.setAnswerAllYes(true);
     }
     void pagament(const Rows& records) {
@@ -74,7 +74,7 @@ TEST_F(CodeTables, PagamentCopiesEveryRecord) {
     EXPECT_TRUE(ui.shown("Elaborazione completata"));
     EXPECT_FALSE(ui.errorShown());
     EXPECT_FALSE(ui.infoIsOpen());
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
     // Reset and copy are committed. A code is stored as it is (also with an
     // apostrophe, and empty); free text gets "´"; an empty description is NULL.

@@ -108,26 +108,26 @@ TEST(ImportHelpers, RangeFilters) {
 
 TEST(ImportHelpers, ValueForms) {
     applyLibraryFormatSettings();
-    using F = FormaValore;
+    using F = ValueForm;
     const fb::Param null;
     const std::vector<std::tuple<F, std::string, fb::Param>> cases = {
-        {F::Chiave, "", std::string("")},
-        {F::Chiave, "B'B", std::string("B'B")},
-        {F::ChiaveAccentata, "dell'Orto", std::string("dell´Orto")},
-        {F::Testo, "", null},
-        {F::Testo, "PZ", std::string("PZ")},
-        {F::TestoAccentato, "", null},
-        {F::TestoAccentato, "Vite 3/4'", std::string("Vite 3/4´")},
-        {F::NumeroPunto, "12,5", std::string("12.5")},
-        {F::NumeroPunto, "", null},
-        {F::DataMeseGiorno, "25/03/2007", std::string("03/25/2007")},
-        {F::DataMeseGiorno, "", null},
-        {F::DataMeseGiorno, "31/02/2007", std::string("31/02/2007")},  // refused by the database
-        {F::DataSQL, "05/03/2007", std::string("2007-03-05")},
-        {F::DataSQL, "", null},
-        {F::DataSQL, "marzo", std::string("marzo")},  // refused by the database
+        {F::Key, "", std::string("")},
+        {F::Key, "B'B", std::string("B'B")},
+        {F::KeyAccented, "dell'Orto", std::string("dell´Orto")},
+        {F::Text, "", null},
+        {F::Text, "PZ", std::string("PZ")},
+        {F::FreeText, "", null},
+        {F::FreeText, "Vite 3/4'", std::string("Vite 3/4´")},
+        {F::NumberDot, "12,5", std::string("12.5")},
+        {F::NumberDot, "", null},
+        {F::DateMonthFirst, "25/03/2007", std::string("03/25/2007")},
+        {F::DateMonthFirst, "", null},
+        {F::DateMonthFirst, "31/02/2007", std::string("31/02/2007")},  // refused by the database
+        {F::SqlDate, "05/03/2007", std::string("2007-03-05")},
+        {F::SqlDate, "", null},
+        {F::SqlDate, "marzo", std::string("marzo")},  // refused by the database
     };
-    for (const auto& [forma, in, out] : cases) EXPECT_EQ(valoreSQL(forma, in), out) << in;
+    for (const auto& [forma, in, out] : cases) EXPECT_EQ(sqlValue(forma, in), out) << in;
 }
 
 TEST(ImportHelpers, ArchivePartsStayInsideTheWorkingDirectory) {

@@ -4,111 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ImportBDE/anagrafiche.h"
-#include "ImportBDE/form_import.h"
 #include "common/format.h"
-#include "common/scripted_ui.h"
-#include "entry/launch.h"
-#include "legacy/fixture.h"
-#include "support/legacy_layouts.h"
-#include "support/fbtest.h"
+#include "support/import_workspace.h"
 
 using namespace brivona;
+using namespace brivona::test;
 
 namespace {
 
-using Riga = std::map<std::string, std::string>;  // legacy field -> text ("" = null)
-using Campi = std::vector<std::pair<std::string, std::string>>;  // name, type code
-
-const Campi kCampiAnamag = test::kAnamagLayout;
-const Campi kCampiMirtel = {
+const LegacyLayout kMirtelFields = {
     {"PzPerImballo", "N"},      {"NCtPerStrato", "N"},         {"NStratiPerPallet", "N"},
     {"CtPerPallet", "N"},       {"PesoImballo", "N"},          {"DimensioniImballo", "A20"},
     {"AltezzaMaxPallet", "N"},  {"TempiDiConsegna", "A20"},    {"MinimoConsegnaValore", "N"},
     {"MinimoConsegnaMerce", "N"}, {"ScontoFineAnno", "N"},     {"ResoMerceScontoPerc", "N"},
     {"Immagine", "A40"},
 };
-const Campi kCampiBelvoro3 = {
+const LegacyLayout kBelvoro3Fields = {
     {"PresidioSanitario", "A10"}, {"ProdottoAntiparassitario", "A10"}, {"GruppoMerceologico", "A20"}};
 
-Campi piu(Campi a, const Campi& b) {
+LegacyLayout plus(LegacyLayout a, const LegacyLayout& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // An unkeyed table (records in the order given) with the named fields.
-legacy::FixtureTable tabella(const std::string& file, const Campi& campi, const std::vector<Riga>& righe) {
-    legacy::FixtureTable t;
-    t.file = file;
-    for (const auto& [nome, tipo] : campi) t.fields.push_back(legacy::parseFieldType(nome, tipo));
-    for (const Riga& r : righe) {
-        std::vector<std::string> valori;
-        for (const auto& c : campi) {
-            auto it = r.find(c.first);
-            valori.push_back(it == r.end() ? std::string() : it->second);
-        }
-        t.rows.push_back(valori);
-    }
-    return t;
+legacy::FixtureTable table(const std::string& file, const LegacyLayout& fields, const std::vector<Record>& records) {
+    return legacyTable(file, fieldSpecs(fields), recordsByName(fields, records));
 }
 
-const std::string N = "<null>";
+const std::string N = NUL;
 
-class MasterData : public ::testing::Test {
+// The workspace with current warehouse 2.
+class MasterData : public ImportWorkspace {
 protected:
     void SetUp() override {
-        host.setParam(1, "Directory di lavoro", legacyDir());
+        ImportWorkspace::SetUp();
         host.setParam(1, "MagazzinoCorrente", "2");
     }
-    void TearDown() override { chiudi(); }
-
-    std::string legacyDir() const { return host.dir() + "legacy/"; }
-
-    void scrivi(const std::string& cartella, const legacy::FixtureTable& t) {
-        const std::string dir = legacyDir() + cartella;
-        std::filesystem::create_directories(dir);
-        legacy::writeFixtureTable(dir, t);
+    void anamag(const std::vector<Record>& records, const LegacyLayout& extra = {}) {
+        writeLegacy("ANAMAG", table("ANAMAG.DB", plus(kAnamagLayout, extra), records));
     }
-    void anamag(const std::vector<Riga>& righe, const Campi& extra = {}) {
-        scrivi("ANAMAG", tabella("ANAMAG.DB", piu(kCampiAnamag, extra), righe));
-    }
-
-    TFormImport& form() {
-        if (!window) {
-            window = launchTool(ToolKind::ImportBDE, 1, 0, ui);
-            if (!window) throw std::runtime_error("launch failed");
-        }
-        return dynamic_cast<TFormImport&>(*window);
-    }
-    void premi(const std::string& bottone) {
-        TFormImport& f = form();
-        ui.clearRecords();
-        ASSERT_EQ(f.run(bottone), RunStatus::Done) << bottone;
-    }
-    void chiudi() {
-        if (window) window->close();
-        window.reset();
-    }
-
-    // Committed rows, read on an attachment of their own.
-    std::vector<std::vector<std::string>> righe(const std::string& sql) {
-        return test::queryRows(host.companyDb(), sql);
-    }
-    std::string valore(const std::string& sql) { return test::querySql(host.companyDb(), sql); }
-    bool logContiene(const std::string& testo) {
-        for (const auto& l : ui.log())
-            if (l.find(testo) != std::string::npos) return true;
-        return false;
-    }
-
-    test::TestHost host;
-    ScriptedUi ui;
-    std::unique_ptr<TToolWindow> window;
 };
 
 // --- articles ---------------------------------------------------------------------
@@ -124,80 +62,80 @@ TEST_F(MasterData, ImportAnamagWritesArticleAndProgressRows) {
         {{"Codice", "A3"}, {"Descrizione", "Rondella"}},
     });
     // An article the company database has already: its ANAMAG row is refused.
-    test::execSql(host.companyDb(), "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
+    exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
 
-    premi("ButtonImportAnamag");
+    press("ButtonImportAnamag");
 
     EXPECT_TRUE(ui.shown("Importazione completata"));
     EXPECT_FALSE(ui.errorShown());
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
     // Only the refused article is logged, with its values rendered in.
-    int errori = 0;
-    for (const auto& l : ui.log()) errori += l.rfind("Errore interno: ", 0) == 0;
-    EXPECT_EQ(errori, 1);
-    EXPECT_TRUE(logContiene("'DUP'"));
+    int errors = 0;
+    for (const auto& l : ui.log()) errors += l.rfind("Errore interno: ", 0) == 0;
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(logHas("'DUP'"));
 
     // Committed: read on another attachment.
-    EXPECT_EQ(righe("SELECT CODICE, ESTENSIONE, DESCRIZIONE1, UDM, CODIVA, PREZZOVENDITA, SCONTO1, DATACREAZIONE, "
+    EXPECT_EQ(rows("SELECT CODICE, ESTENSIONE, DESCRIZIONE1, UDM, CODIVA, PREZZOVENDITA, SCONTO1, DATACREAZIONE, "
                     "NOTE, CLASSIFICAZIONE5 FROM ANAMAG WHERE ID>0 ORDER BY ID"),
               (std::vector<std::vector<std::string>>{
                   {"A1", N, "Vite 3/4´", "PZ'", "22", "1234,5", "12,25", "05/03/2007", "dell´Orto", N},
                   {"A2", "XL", "Bullone", N, N, N, N, N, N, N},
                   {"A3", N, "Rondella", N, N, N, N, N, N, N}}));
     // One progress row per legacy article, the refused article's too.
-    EXPECT_EQ(righe("SELECT CODICE, '[' || ESTENSIONE || ']', MAGAZZINO, IDAPERTURA, GIACENZAINIZIALE, UBICAZIONE, "
+    EXPECT_EQ(rows("SELECT CODICE, '[' || ESTENSIONE || ']', MAGAZZINO, IDAPERTURA, GIACENZAINIZIALE, UBICAZIONE, "
                     "ULTIMADATAACQUISTO FROM PROGMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{
                   {"A1", "[]", "2", "0", "10,5", "Scaff. ´B´", "31/12/2004"},
                   {"A2", "[XL]", "2", "0", N, N, N},
                   {"DUP", "[X]", "2", "0", N, N, N},
                   {"A3", "[]", "2", "0", N, N, N}}));
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
 
     // Running again without a reset: code and extension are unique in the
     // company database, so every article is refused and logged, while the
     // progress rows, independent of their article, are written again.
-    premi("ButtonImportAnamag");
+    press("ButtonImportAnamag");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    errori = 0;
-    for (const auto& l : ui.log()) errori += l.rfind("Errore interno: ", 0) == 0;
-    EXPECT_EQ(errori, 4);
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM ANAMAG WHERE ID>0"), "3");
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM PROGMAG"), "8");
+    errors = 0;
+    for (const auto& l : ui.log()) errors += l.rfind("Errore interno: ", 0) == 0;
+    EXPECT_EQ(errors, 4);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG WHERE ID>0"), "3");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "8");
 
-    premi("ButtonAzzeraAnamag");
+    press("ButtonAzzeraAnamag");
     EXPECT_TRUE(ui.shown("Azzeramento completato"));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM ANAMAG"), "0");
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM PROGMAG"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "0");
 }
 
 TEST_F(MasterData, ImportAnamagEdgeTables) {
     // Missing legacy table.
-    premi("ButtonImportAnamag");
+    press("ButtonImportAnamag");
     EXPECT_EQ(ui.log(), std::vector<std::string>{"La tabella ANAMAG non è stata trovata"});
     EXPECT_FALSE(ui.shown("Importazione completata"));
 
     // A table without a field the import reads: reported, nothing written.
-    scrivi("ANAMAG", tabella("ANAMAG.DB", {{"Codice", "A20"}, {"Descrizione", "A40"}}, {{{"Codice", "A1"}}}));
-    premi("ButtonImportAnamag");
+    writeLegacy("ANAMAG", table("ANAMAG.DB", {{"Codice", "A20"}, {"Descrizione", "A40"}}, {{{"Codice", "A1"}}}));
+    press("ButtonImportAnamag");
     EXPECT_TRUE(ui.errorShown());
-    EXPECT_TRUE(logContiene("Il campo EstensioneCodice non è presente nella tabella ANAMAG"));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM ANAMAG"), "0");
+    EXPECT_TRUE(logHas("Il campo EstensioneCodice non è presente nella tabella ANAMAG"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "0");
 
     // Empty table: nothing written, the usual end.
     anamag({});
-    premi("ButtonImportAnamag");
+    press("ButtonImportAnamag");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM ANAMAG"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "0");
 }
 
 TEST_F(MasterData, CurrentWarehouseMustBeAWholeNumber) {
     anamag({{{"Codice", "A1"}}});
     form().MagazzinoCorrente = "1 OR 1=1";
-    premi("ButtonImportAnamag");
+    press("ButtonImportAnamag");
     EXPECT_TRUE(ui.shown("Il magazzino corrente \"1 OR 1=1\" non è un numero intero: elaborazione non eseguita"));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM ANAMAG"), "0");
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM PROGMAG"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "0");
 }
 
 TEST_F(MasterData, MirtelNoteTags) {
@@ -207,15 +145,15 @@ TEST_F(MasterData, MirtelNoteTags) {
             {{"Codice", "M2"}, {"PzPerImballo", "12"}, {"PesoImballo", "1,5"}, {"DimensioniImballo", "30x40'"}},
             {{"Codice", "M3"}},
         },
-        kCampiMirtel);
-    premi("ButtonImportAnamagMirtel");
+        kMirtelFields);
+    press("ButtonImportAnamagMirtel");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(righe("SELECT CODICE, NOTE FROM ANAMAG ORDER BY ID"),
+    EXPECT_EQ(rows("SELECT CODICE, NOTE FROM ANAMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{
                   {"M1", "Fragile <NCtPerStrato=8> <Immagine=a.jpg>"},
                   {"M2", " <PzPerImballo=12> <PesoImballo=1.5> <DimensioniImballo=30x40´>"},
                   {"M3", N}}));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM PROGMAG"), "3");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "3");
 }
 
 TEST_F(MasterData, Belvoro3ColumnsAndClassification5Update) {
@@ -225,52 +163,52 @@ TEST_F(MasterData, Belvoro3ColumnsAndClassification5Update) {
              {"GruppoMerceologico", "ORTO"}, {"Info4", "i4"}},
             {{"Codice", "B2"}, {"GruppoMerceologico", "Dell'Orto"}},
         },
-        kCampiBelvoro3);
-    premi("ButtonImportAnamagBelvoro3");
+        kBelvoro3Fields);
+    press("ButtonImportAnamagBelvoro3");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(righe("SELECT CODICE, CLASSIFICAZIONE5, INFO4, INFO5, INFO6 FROM ANAMAG ORDER BY ID"),
+    EXPECT_EQ(rows("SELECT CODICE, CLASSIFICAZIONE5, INFO4, INFO5, INFO6 FROM ANAMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{{"B1", "PMC", "i4", "SI", "ORTO"},
                                                      {"B2", N, N, N, "Dell´Orto"}}));
 
     // The update matches code and extension, an empty extension matching NULL or ''.
-    premi("ButtonAzzeraAnamag");
+    press("ButtonAzzeraAnamag");
     for (const char* sql : {"INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(1,'A1',NULL,'OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(2,'A1','','OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(3,'A1','X','OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(4,'A2',NULL,'OLD')"})
-        test::execSql(host.companyDb(), sql);
+        exec(sql);
     anamag({{{"Codice", "A1"}, {"PresidioSanitario", "PMC"}}, {{"Codice", "A2"}}, {{"Codice", "ZZ"}}},
-           kCampiBelvoro3);
-    premi("Button34");
+           kBelvoro3Fields);
+    press("Button34");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(righe("SELECT ID, CLASSIFICAZIONE5 FROM ANAMAG ORDER BY ID"),
+    EXPECT_EQ(rows("SELECT ID, CLASSIFICAZIONE5 FROM ANAMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{{"1", "PMC"}, {"2", "PMC"}, {"3", "OLD"}, {"4", N}}));
 }
 
 // --- customers and suppliers --------------------------------------------------------------
 
-const Campi kCampiClienti = {
+const LegacyLayout kCustomerFields = {
     {"Codice", "A10"},      {"RagSoc", "A60"},        {"Citta", "A30"},        {"PercSconto", "N"},
     {"Saldo", "N"},         {"DataLettEsIva", "D"},   {"Classificazione1", "A20"}, {"Info12", "A30"},
     {"EMail", "A60"},
 };
 
 TEST_F(MasterData, ImportClientiFromStartCode) {
-    std::vector<Riga> clienti;
-    for (const char* codice : {"1", "00149", "150", "151", "900"})
-        clienti.push_back({{"Codice", codice}, {"RagSoc", std::string("Cliente ") + codice}});
-    clienti[2] = {{"Codice", "150"},         {"RagSoc", "Bar dell'Angolo"}, {"Saldo", "1500,75"},
+    std::vector<Record> customers;
+    for (const char* code : {"1", "00149", "150", "151", "900"})
+        customers.push_back({{"Codice", code}, {"RagSoc", std::string("Cliente ") + code}});
+    customers[2] = {{"Codice", "150"},         {"RagSoc", "Bar dell'Angolo"}, {"Saldo", "1500,75"},
                   {"PercSconto", "2,5"},     {"DataLettEsIva", "31/12/2004"}, {"Citta", "Forlì"},
                   {"EMail", "bar@angolo.it"}};
-    scrivi("CLIENTI", tabella("CLIENTI.DB", kCampiClienti, clienti));
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields, customers));
     form().controls().setText("EditIDClienti", "00150");
-    premi("ButtonImportClienti");
+    press("ButtonImportClienti");
 
     EXPECT_TRUE(ui.shown("Elaborazione completata"));
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
-    EXPECT_EQ(ui.progressValues().back(), 100);
+    EXPECT_EQ(ui.lastProgress(), 100);
     // The legacy table has neither PiEstera nor MailOrdini: NULL there.
-    EXPECT_EQ(righe("SELECT CODICE, RAGSOC, SALDO, PERCSCONTO, DATALETTESIVA, CITTA, EMAIL, PIESTERA, MAILORDINI, "
+    EXPECT_EQ(rows("SELECT CODICE, RAGSOC, SALDO, PERCSCONTO, DATALETTESIVA, CITTA, EMAIL, PIESTERA, MAILORDINI, "
                     "ZONA, SEGNALAZIONE FROM CLIENTI ORDER BY CODICE"),
               (std::vector<std::vector<std::string>>{
                   {"150", "Bar dell´Angolo", "1500,75", "2,5", "31/12/2004", "Forlì", "bar@angolo.it", N, N, N, N},
@@ -279,58 +217,58 @@ TEST_F(MasterData, ImportClientiFromStartCode) {
 }
 
 TEST_F(MasterData, ImportClientiOptions) {
-    scrivi("CLIENTI", tabella("CLIENTI.DB", kCampiClienti,
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields,
                               {{{"Codice", "1"}, {"Classificazione1", "GROSSISTA"}, {"Info12", "Nord'Est"}},
                                {{"Codice", "2"}, {"Info12", "Sud"}}}));
-    struct Caso {
-        bool zona, segnalazione;
-        std::vector<std::vector<std::string>> atteso;
+    struct Case {
+        bool zone, warning;
+        std::vector<std::vector<std::string>> expected;
     };
-    const std::vector<Caso> casi = {
+    const std::vector<Case> cases = {
         {true, true, {{"1", "Nord´Est", "1", "GROSSISTA"}, {"2", "Sud", N, N}}},
         {false, true, {{"1", N, "1", "GROSSISTA"}, {"2", N, N, N}}},
         {true, false, {{"1", "Nord´Est", N, N}, {"2", "Sud", N, N}}},
         {false, false, {{"1", N, N, N}, {"2", N, N, N}}},
     };
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(std::to_string(c.zona) + std::to_string(c.segnalazione));
-        premi("ButtonAzzeraClienti");
-        form().controls().setChecked("CheckClientiInfo12Zona", c.zona);
-        form().controls().setChecked("CheckClientiClass1Segnalazione", c.segnalazione);
-        premi("ButtonImportClienti");
-        EXPECT_EQ(righe("SELECT CODICE, ZONA, SEGNALAZIONE, TESTOSEGNALAZIONE FROM CLIENTI ORDER BY CODICE"), c.atteso);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zone) + std::to_string(c.warning));
+        press("ButtonAzzeraClienti");
+        form().controls().setChecked("CheckClientiInfo12Zona", c.zone);
+        form().controls().setChecked("CheckClientiClass1Segnalazione", c.warning);
+        press("ButtonImportClienti");
+        EXPECT_EQ(rows("SELECT CODICE, ZONA, SEGNALAZIONE, TESTOSEGNALAZIONE FROM CLIENTI ORDER BY CODICE"), c.expected);
     }
 }
 
 TEST_F(MasterData, FailedCustomerRunRollsBack) {
-    scrivi("CLIENTI", tabella("CLIENTI.DB", kCampiClienti,
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields,
                               {{{"Codice", "1"}, {"RagSoc", "Uno"}},
                                {{"Codice", "2"}, {"RagSoc", "Due"}},
                                {{"Codice", "3"}, {"RagSoc", "Tre"}}}));
-    test::execSql(host.companyDb(), "INSERT INTO CLIENTI(CODICE,RAGSOC) VALUES('2','Esistente')");
-    premi("ButtonImportClienti");
+    exec("INSERT INTO CLIENTI(CODICE,RAGSOC) VALUES('2','Esistente')");
+    press("ButtonImportClienti");
     EXPECT_TRUE(ui.errorShown());
     EXPECT_TRUE(ui.shown(
         "Importazione clienti non completata: 1 cliente rifiutato (vedere il registro). Nessun cliente è stato "
         "salvato."));
-    EXPECT_TRUE(logContiene("Errore interno: "));
+    EXPECT_TRUE(logHas("Errore interno: "));
     // A later command that commits, and closing the window, leave no customer behind.
-    premi("ButtonAzzeraFornitori");
-    chiudi();
-    EXPECT_EQ(righe("SELECT CODICE, RAGSOC FROM CLIENTI"),
+    press("ButtonAzzeraFornitori");
+    close();
+    EXPECT_EQ(rows("SELECT CODICE, RAGSOC FROM CLIENTI"),
               (std::vector<std::vector<std::string>>{{"2", "Esistente"}}));
 }
 
 TEST_F(MasterData, CodesThatAreNotNumbers) {
-    scrivi("CLIENTI", tabella("CLIENTI.DB", kCampiClienti, {{{"Codice", "5"}}, {{"Codice", "C01"}}}));
-    scrivi("FORNITO", tabella("FORNITO.DB", {{"Codice", "A6"}, {"RagSoc", "A40"}}, {{{"Codice", "F1"}}}));
-    struct Caso {
-        const char* campo;
-        const char* inizio;
-        const char* bottone;
-        const char* messaggio;
+    writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields, {{{"Codice", "5"}}, {{"Codice", "C01"}}}));
+    writeLegacy("FORNITO", table("FORNITO.DB", {{"Codice", "A6"}, {"RagSoc", "A40"}}, {{{"Codice", "F1"}}}));
+    struct Case {
+        const char* field;
+        const char* start;
+        const char* button;
+        const char* message;
     };
-    const std::vector<Caso> casi = {
+    const std::vector<Case> cases = {
         {"EditIDClienti", "0000", "ButtonImportClienti",
          "Il codice di partenza \"0000\" non è un numero intero: elaborazione non eseguita"},
         {"EditIDClienti", "1x", "ButtonImportClienti",
@@ -340,140 +278,140 @@ TEST_F(MasterData, CodesThatAreNotNumbers) {
         {"EditIDForn", "1", "ButtonFornitori",
          "Il codice fornitore \"F1\" non è un numero intero: elaborazione non eseguita"},
     };
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.messaggio);
-        form().controls().setText(c.campo, c.inizio);
-        premi(c.bottone);
-        EXPECT_TRUE(ui.shown(c.messaggio));
-        EXPECT_EQ(valore("SELECT COUNT(*) FROM CLIENTI"), "0");
-        EXPECT_EQ(valore("SELECT COUNT(*) FROM FORNITO"), "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        form().controls().setText(c.field, c.start);
+        press(c.button);
+        EXPECT_TRUE(ui.shown(c.message));
+        EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENTI"), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM FORNITO"), "0");
     }
-    chiudi();
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM CLIENTI"), "0");
+    close();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENTI"), "0");
 }
 
-// A supplier table of `campi` fields: position 0 the code, position 40 a date
+// A supplier table of `fieldCount` fields: position 0 the code, position 40 a date
 // (when the table reaches it), the others texts named by position.
-legacy::FixtureTable fornitori(int campi, const std::vector<std::string>& codici) {
-    Campi c;
-    for (int i = 0; i < campi; ++i)
+legacy::FixtureTable suppliers(int fieldCount, const std::vector<std::string>& codes) {
+    LegacyLayout c;
+    for (int i = 0; i < fieldCount; ++i)
         c.push_back({"F" + std::to_string(i), i == 40 ? "D" : i == 31 ? "N" : "A20"});
-    std::vector<Riga> righe;
-    for (const auto& codice : codici) {
-        Riga r;
-        for (int i = 0; i < campi; ++i) r["F" + std::to_string(i)] = "v" + std::to_string(i) + "'";
-        r["F0"] = codice;
-        if (campi > 31) r["F31"] = "1500,75";
-        if (campi > 40) r["F40"] = "31/12/2004";
+    std::vector<Record> records;
+    for (const auto& code : codes) {
+        Record r;
+        for (int i = 0; i < fieldCount; ++i) r["F" + std::to_string(i)] = "v" + std::to_string(i) + "'";
+        r["F0"] = code;
+        if (fieldCount > 31) r["F31"] = "1500,75";
+        if (fieldCount > 40) r["F40"] = "31/12/2004";
         r["F20"] = "1";  // ALLEGATOIVA
         r["F21"] = "0";  // MODELLO102
-        if (campi > 23) r["F23"] = "2";  // NUMEROFATTURE
-        if (campi > 45) r["F45"] = "1";  // ESISTERITENUTAACC
-        righe.push_back(r);
+        if (fieldCount > 23) r["F23"] = "2";  // NUMEROFATTURE
+        if (fieldCount > 45) r["F45"] = "1";  // ESISTERITENUTAACC
+        records.push_back(r);
     }
-    return tabella("FORNITO.DB", c, righe);
+    return table("FORNITO.DB", c, records);
 }
 
 TEST_F(MasterData, ImportFornitoriByPosition) {
-    struct Caso {
-        int campi;
-        std::vector<std::string> atteso;  // CODICE, RAGSOC, SALDO, DATAULTIMOAGGIORNAMENTO, CIN, MAILFATTURAZIONE, MAILORDINI
+    struct Case {
+        int fields;
+        std::vector<std::string> expected;  // CODICE, RAGSOC, SALDO, DATAULTIMOAGGIORNAMENTO, CIN, MAILFATTURAZIONE, MAILORDINI
     };
-    const std::vector<Caso> casi = {
+    const std::vector<Case> cases = {
         {81, {"7", "v2´", "1500,75", "31/12/2004", "v76´", "v79´", "v80´"}},
         {60, {"7", "v2´", "1500,75", "31/12/2004", N, N, N}},
         {25, {"7", "v2´", N, N, N, N, N}},
     };
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.campi);
-        scrivi("FORNITO", fornitori(c.campi, {"3", "7"}));
-        premi("ButtonAzzeraFornitori");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        writeLegacy("FORNITO", suppliers(c.fields, {"3", "7"}));
+        press("ButtonAzzeraFornitori");
         form().controls().setText("EditIDForn", "005");
-        premi("ButtonFornitori");
+        press("ButtonFornitori");
         EXPECT_TRUE(ui.shown("Importazione completata"));
         EXPECT_FALSE(ui.errorShown());
-        EXPECT_EQ(righe("SELECT CODICE, RAGSOC, SALDO, DATAULTIMOAGGIORNAMENTO, CIN, MAILFATTURAZIONE, MAILORDINI "
+        EXPECT_EQ(rows("SELECT CODICE, RAGSOC, SALDO, DATAULTIMOAGGIORNAMENTO, CIN, MAILFATTURAZIONE, MAILORDINI "
                         "FROM FORNITO"),
-                  std::vector<std::vector<std::string>>{c.atteso});
+                  std::vector<std::vector<std::string>>{c.expected});
     }
     // Missing table.
     std::filesystem::remove_all(legacyDir() + "FORNITO");
-    premi("ButtonFornitori");
+    press("ButtonFornitori");
     EXPECT_EQ(ui.log(), std::vector<std::string>{"La tabella FORNITO non è stata trovata"});
 }
 
 // --- classifications and zones -----------------------------------------------------------
 
 TEST_F(MasterData, ClassificationCodesAndDescriptions) {
-    scrivi("INITAB/CLART2", tabella("CLART2.DB", {{"Codice", "A5"}, {"Descrizione", "A40"}},
+    writeLegacy("INITAB/CLART2", table("CLART2.DB", {{"Codice", "A5"}, {"Descrizione", "A40"}},
                                     {{{"Codice", "X9"}, {"Descrizione", "Bulloneria"}},
                                      {{"Codice", "X1"}, {"Descrizione", "  Viteria inox da esterni"}},
                                      {{"Codice", "X5"}, {"Descrizione", "Dell'Orto"}},
                                      {{"Codice", "X7"}}}));
-    premi("ButtonImportClassificazioni2");
+    press("ButtonImportClassificazioni2");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(righe("SELECT CODICE, '[' || DESCRIZIONE || ']', DESCRIZIONE1 FROM CLASSIFICAZIONE2 ORDER BY CODICE"),
+    EXPECT_EQ(rows("SELECT CODICE, '[' || DESCRIZIONE || ']', DESCRIZIONE1 FROM CLASSIFICAZIONE2 ORDER BY CODICE"),
               (std::vector<std::vector<std::string>>{{"1", "[Bulloneria]", N},
                                                      {"2", "[  Viteria ]", "Viteria inox da esterni"},
                                                      {"3", "[Dell´Orto]", N},
                                                      {"4", N, N}}));
     // A second run stops at the first duplicate code and commits nothing.
-    premi("ButtonImportClassificazioni2");
+    press("ButtonImportClassificazioni2");
     EXPECT_TRUE(ui.shown("Elaborazione fallita"));
     EXPECT_FALSE(ui.shown("Importazione completata"));
-    EXPECT_EQ(valore("SELECT COUNT(*) FROM CLASSIFICAZIONE2"), "4");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CLASSIFICAZIONE2"), "4");
     // Missing table.
-    premi("ButtonImportClassificazioni3");
+    press("ButtonImportClassificazioni3");
     EXPECT_EQ(ui.log(), std::vector<std::string>{"La tabella CLART3 non è stata trovata"});
 }
 
 TEST_F(MasterData, ZonesAndAgentsByClassAndZone) {
-    scrivi("INITAB/ZONE", tabella("ZONE.DB", {{"Codice", "A5"}, {"Descrizione", "A30"}},
+    writeLegacy("INITAB/ZONE", table("ZONE.DB", {{"Codice", "A5"}, {"Descrizione", "A30"}},
                                   {{{"Codice", "N"}, {"Descrizione", "Nord"}},
                                    {{"Descrizione", "Senza codice"}},
                                    {{"Codice", "S"}, {"Descrizione", "Sud'"}}}));
-    scrivi("INITAB/CLART1", tabella("CLART1.DB", {{"Descrizione", "A40"}},
+    writeLegacy("INITAB/CLART1", table("CLART1.DB", {{"Descrizione", "A40"}},
                                     {{{"Descrizione", "Ferramenta"}}, {{"Descrizione", "Utensileria elettrica"}}}));
-    scrivi("INITAB/CLZOAGE", tabella("CLZOAGE.DB", {{"Classe", "A40"}, {"Zona", "A30"}, {"Agente", "A5"}},
+    writeLegacy("INITAB/CLZOAGE", table("CLZOAGE.DB", {{"Classe", "A40"}, {"Zona", "A30"}, {"Agente", "A5"}},
                                      {{{"Classe", "Ferramenta"}, {"Zona", "Nord"}, {"Agente", "A01"}},
                                       {{"Classe", "Ferramenta"}, {"Zona", "Sud'"}, {"Agente", "A02"}},
                                       {{"Classe", "Ferramenta"}, {"Zona", "Centro"}, {"Agente", "A03"}},
                                       {{"Classe", "Utensileria elettrica"}, {"Zona", "Nord"}, {"Agente", "A04"}},
                                       {{"Classe", "Ferramenta"}, {"Zona", "Nord"}}}));
-    premi("ButtonImportZone");
+    press("ButtonImportZone");
     EXPECT_TRUE(ui.shown("Importazione completata"));
-    EXPECT_EQ(righe("SELECT CODICE, DESCRIZIONE FROM ZONE ORDER BY CODICE"),
+    EXPECT_EQ(rows("SELECT CODICE, DESCRIZIONE FROM ZONE ORDER BY CODICE"),
               (std::vector<std::vector<std::string>>{{"N", "Nord"}, {"S", "Sud´"}}));
-    premi("ButtonImportClassificazioni1");
-    premi("ButtonImportClassZonaAge");
+    press("ButtonImportClassificazioni1");
+    press("ButtonImportClassZonaAge");
     EXPECT_TRUE(ui.shown("Importazione completata"));
     EXPECT_TRUE(ui.log().empty());
     // Only the classes whose description fits DESCRIZIONE match; the last
     // record has no agent.
-    EXPECT_EQ(righe("SELECT CLASSIFICAZIONE, ZONA, AGENTE FROM CLASSZONAAGE ORDER BY AGENTE"),
+    EXPECT_EQ(rows("SELECT CLASSIFICAZIONE, ZONA, AGENTE FROM CLASSZONAAGE ORDER BY AGENTE"),
               (std::vector<std::vector<std::string>>{{"1", "N", "A01"}, {"1", "S", "A02"}}));
 }
 
 TEST_F(MasterData, ResetsAskFirst) {
-    test::execSql(host.companyDb(), "INSERT INTO CLASSIFICAZIONE4(CODICE) VALUES('1')");
-    test::execSql(host.companyDb(), "INSERT INTO CLASSZONAAGE(CLASSIFICAZIONE,ZONA,AGENTE) VALUES('1','N','A')");
-    struct Caso {
-        const char* bottone;
-        const char* domanda;
-        const char* tabella;
+    exec("INSERT INTO CLASSIFICAZIONE4(CODICE) VALUES('1')");
+    exec("INSERT INTO CLASSZONAAGE(CLASSIFICAZIONE,ZONA,AGENTE) VALUES('1','N','A')");
+    struct Case {
+        const char* button;
+        const char* question;
+        const char* table;
     };
-    for (const Caso& c : {Caso{"ButtonAzzeraClassificazioni4", "Azzerare le Classificazione 4?", "CLASSIFICAZIONE4"},
-                          Caso{"ButtonAzzeraClassZonaAge", "Azzerare la tabella CLASSZONAAGE?", "CLASSZONAAGE"}}) {
-        SCOPED_TRACE(c.bottone);
+    for (const Case& c : {Case{"ButtonAzzeraClassificazioni4", "Azzerare le Classificazione 4?", "CLASSIFICAZIONE4"},
+                          Case{"ButtonAzzeraClassZonaAge", "Azzerare la tabella CLASSZONAAGE?", "CLASSZONAAGE"}}) {
+        SCOPED_TRACE(c.button);
         ui.queueAnswer(Answer::No);
-        premi(c.bottone);
+        press(c.button);
         EXPECT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text, c.domanda);
-        EXPECT_EQ(valore(std::string("SELECT COUNT(*) FROM ") + c.tabella), "1");
+        EXPECT_EQ(ui.messages()[0].text, c.question);
+        EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + c.table), "1");
         ui.queueAnswer(Answer::Yes);
-        premi(c.bottone);
+        press(c.button);
         EXPECT_TRUE(ui.shown("Importazione completata"));
-        EXPECT_EQ(valore(std::string("SELECT COUNT(*) FROM ") + c.tabella), "0");
+        EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + c.table), "0");
     }
 }
 

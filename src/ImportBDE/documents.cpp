@@ -1,0 +1,373 @@
+#include "ImportBDE/documents.h"
+
+#include <cmath>
+#include <optional>
+
+#include "ImportBDE/helpers.h"
+#include "common/format.h"
+#include "common/text.h"
+#include "legacy/legacy.h"
+#include "session/tabx.h"
+
+namespace brivona::importbde::documents {
+
+namespace {
+
+// The header table of a series is read from this date on when only the end
+// date is given.
+constexpr const char* kEarliestDate = "01/01/1920";
+constexpr const char* kSavepoint = "DOCUMENTO";
+
+// The progress of the document family: headers done over the records of the
+// current range, rounded half to even; the count runs on across series, so
+// the bar stops at its end.
+int percentOf(long long done, long long total) {
+    if (total <= 0) return 0;
+    const double p = std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+    return static_cast<int>(std::min(100.0, std::max(0.0, p)));
+}
+
+std::optional<Date> typedDate(const std::string& text) {
+    auto d = textToDate(trim(text));
+    if (!d || !d->valid()) throw InvalidInput(invalidDateMessage(text));
+    return d;
+}
+
+struct Selection {
+    std::string index;  // "NDocumento" or "" (primary)
+    std::vector<legacy::Value> from, to;
+};
+
+// The index and key range of the header table for the four filter fields.
+Selection selection(const Filters& f) {
+    const std::string nf = trim(f.numberFrom), nt = trim(f.numberTo);
+    const bool df = !trim(f.dateFrom).empty(), dt = !trim(f.dateTo).empty();
+    Selection s;
+    if (!df && !dt) {
+        s.index = "NDocumento";
+        if (!nf.empty()) s.from = {nf};
+        if (!nt.empty()) s.to = {nt};
+        return s;
+    }
+    s.from.push_back(df ? legacy::Value{*typedDate(f.dateFrom)} : legacy::Value{std::string(kEarliestDate)});
+    if (!nf.empty()) s.from.push_back(nf);
+    s.to.push_back(dt ? legacy::Value{*typedDate(f.dateTo)} : legacy::Value{Date::today()});
+    if (!nt.empty()) s.to.push_back(nt);
+    return s;
+}
+
+// One import run of a family.
+class FamilyImport {
+public:
+    FamilyImport(RunHost& host, const Family& family, const Filters& filters)
+        : host_(host),
+          family_(family),
+          filters_(filters),
+          run_(host),
+          rows_(family.rows.writer(target(family.kind).rowsTable)),
+          header_(family.header.writer(target(family.kind).headerTable)) {}
+
+    void run();
+
+private:
+    // False when the run must end (a table that cannot be opened).
+    bool series(legacy::Query& linee);
+    bool document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen, const std::string& rowsFolder,
+                  const std::string& rowsName, const std::string& seriesName);
+    bool write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
+               const std::string& reference);
+    // A legacy table that cannot be opened ends the run: its line, rollback, the engine's reason.
+    void fail(const std::string& name, const std::string& folder, const std::string& file, const legacy::Error& e);
+
+    RunHost& host_;
+    const Family& family_;
+    const Filters& filters_;
+    TolerantImport run_;
+    InsertWriter rows_, header_;
+    // Prepared once per run, at the first document.
+    std::optional<fb::GeneratorReader> ids_;
+    std::optional<fb::Savepoint> savepoint_;
+    Supplied linea_;  // LINEA of the current series
+    Selection selection_;
+    long long done_ = 0;
+    long long total_ = 0;
+};
+
+void FamilyImport::fail(const std::string& name, const std::string& folder, const std::string& file,
+                        const legacy::Error& e) {
+    // A place the archive names outside the working directory is not looked for.
+    host_.logAppend(folder.empty() ? "La tabella " + name + " non è stata trovata"
+                                   : legacyOpenFailure(e, name, folder, file));
+    run_.abandon();
+    host_.ui().error(e.what());
+}
+
+void FamilyImport::run() {
+    if (family_.range) {
+        try {
+            selection_ = selection(filters_);
+        } catch (const InvalidInput& e) {
+            run_.abandon();
+            host_.ui().error(e.what());
+            return;
+        }
+    }
+    const Target& t = target(family_.kind);
+    std::string sql = "SELECT * FROM LINEE.DB WHERE Tipo=" + legacy::quoteSqlText(t.lineeType);
+    if (!family_.onlySeries.empty()) sql += " AND NOME=" + legacy::quoteSqlText(family_.onlySeries);
+
+    legacy::Query linee;
+    const std::string lineeFolder = legacyFolder(run_.session(), "INITAB\\LINEE");
+    try {
+        linee.open(lineeFolder, sql);
+    } catch (const legacy::Error& e) {
+        fail("LINEE", lineeFolder, "LINEE.DB", e);
+        return;
+    }
+    for (linee.first(); !linee.eof(); linee.next())
+        if (!series(linee)) return;
+    linee.close();
+    if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
+}
+
+bool FamilyImport::series(legacy::Query& linee) {
+    const std::string path = linee.field("Path").asText();
+    const std::string name = linee.field("Nome").asText();
+    const std::string rowsPath = linee.field("PathRighe").asText();
+    const std::string rowsName = linee.field("NomeRighe").asText();
+
+    legacy::Table headers;
+    std::string rowsFolder, folder;
+    try {
+        rowsFolder = legacyFolder(run_.session(), rowsPath);
+        archivePart(rowsName);
+        folder = legacyFolder(run_.session(), path);
+        headers.open(folder, archivePart(name) + ".DB");
+        if (family_.range) {
+            headers.setIndex(selection_.index);
+            if (!selection_.from.empty() || !selection_.to.empty()) headers.setRange(selection_.from, selection_.to);
+        }
+        total_ = headers.recordCount();
+        headers.first();
+    } catch (const legacy::Error& e) {
+        fail(name, folder, name + ".DB", e);
+        return false;
+    }
+    header_.bindTable(headers);
+    linea_ = name;
+    for (const auto& [seriesName, text] : family_.fixedLinea)
+        if (seriesName == name) linea_ = text;
+
+    legacy::Table rows;
+    bool rowsOpen = false;
+    try {
+        while (!headers.eof()) {
+            if (!document(headers, rows, rowsOpen, rowsFolder, rowsName, name)) return false;
+            headers.next();
+            ++done_;
+            host_.setProgress(percentOf(done_, total_));
+        }
+    } catch (const legacy::Error& e) {
+        // A legacy table that cannot be read any further ends the run.
+        run_.abandon();
+        host_.ui().error(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen,
+                            const std::string& rowsFolder, const std::string& rowsName,
+                            const std::string& seriesName) {
+    if (!ids_) {
+        ids_.emplace(run_.transaction(), target(family_.kind).generator);
+        savepoint_.emplace(run_.transaction(), kSavepoint);
+    }
+    // One generator step per header, before its rows, whatever follows.
+    const Supplied id = std::to_string(ids_->next());
+    const std::string code = headers.field("Codice").asText();
+
+    if (!rowsOpen) {
+        try {
+            rows.open(rowsFolder, rowsName + ".DB");
+            rows.setIndex("");
+            rowsOpen = true;
+        } catch (const legacy::Error& e) {
+            fail(rowsName, rowsFolder, rowsName + ".DB", e);
+            return false;
+        }
+        rows_.bindTable(rows);
+    }
+    rows.setRange({legacy::Value{code}}, {legacy::Value{code}});
+
+    savepoint_->set();
+    run_.beginUnit();
+    run_.recordRead();  // the header
+    bool whole = true;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        run_.recordRead();
+        if (family_.skipRowsWithoutNumber && rows.text(1).empty()) {
+            host_.logAppend("NRiga NULL per il documento " + rows.text(0));
+            run_.recordRejected();
+            continue;
+        }
+        std::string reference;
+        if (family_.errorsWithReference)
+            reference = "Errore interno Riferimento documento ID: " + rows.text(0) + " " + code;
+        if (!write(rows_, rows, {id}, reference)) whole = false;
+    }
+    if (whole) {
+        std::string reference;
+        if (family_.errorsWithReference)
+            reference = "Errore interno Riferimento documento: " + headers.field("NDocumento").asText();
+        whole = write(header_, headers, {id, linea_}, reference);
+    } else {
+        host_.logAppend("Documento " + headers.field("NDocumento").asText() + " della serie " + seriesName +
+                        " non importato: righe con errori");
+    }
+    if (whole) {
+        savepoint_->release();
+    } else {
+        savepoint_->rollback();
+        run_.discardUnit();
+    }
+    return true;
+}
+
+// Executes one statement; a reading error or a statement the database
+// rejects is logged (with the family's reference line when it has one) and
+// the statement skipped.
+bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
+                         const std::string& reference) {
+    std::string readingError;
+    const fb::Params& params = writer.values(record, supplied, &readingError);
+    if (readingError.empty()) return run_.execute(writer, params, reference);
+    run_.logFailure(writer, params, reference);
+    host_.logAppend(readingError);
+    return false;
+}
+
+}  // namespace
+
+// --- Descriptions -------------------------------------------------------------
+
+const Target& target(Kind kind) {
+    static const Target targets[] = {
+        {"DDT", "DDT", "RIGHEDDT", "CODICEDOCUMENTO", "IDDDTCOUNTER"},
+        {"FT", "FATTURE", "RIGHE", "CODICEFATTURA", "IDFATTURECOUNTER"},
+        {"ORDC", "ORDC", "RIGHEORDC", "CODICEDOCUMENTO", "IDORDCCOUNTER"},
+        {"ORDF", "ORDF", "RIGHEORDF", "CODICEDOCUMENTO", "IDORDFCOUNTER"},
+    };
+    return targets[static_cast<int>(kind)];
+}
+
+InsertWriter DocumentStatement::writer(const std::string& table) const {
+    return InsertWriter(
+        table, columns,
+        InsertOptions().laidOut(Layout::ValueLinesClose).withHead(join(lines, "\n")).logicalsAsDigits());
+}
+
+const Family* family(const std::string& button) {
+    for (const auto& f : families())
+        if (f.button == button) return &f;
+    return nullptr;
+}
+
+const std::vector<Reset>& resets() {
+    static const std::vector<Reset> r = {
+        {"ButtonAzzeraDDT", "Azzera DDT", Kind::DDT},
+        {"ButtonAzzeraFatture", "Azzera Fatture", Kind::FT},
+        {"ButtonAzzeraOClienti", "Azzera Ordini Clienti", Kind::ORDC},
+        {"ButtonAzzeraOFornitori", "Azzera Ordini Fornitori", Kind::ORDF},
+    };
+    return r;
+}
+
+// --- Runs -------------------------------------------------------------------------
+
+void importFamily(RunHost& host, const Family& family, const Filters& filters) {
+    FamilyImport(host, family, filters).run();
+}
+
+namespace {
+
+// "AND X>=? AND X<=?" -> "X>=? AND X<=?"
+std::string withoutAnd(const std::string& condition) {
+    return startsWith(condition, "AND ") ? condition.substr(4) : condition;
+}
+
+void addParams(ResetStatement& st, const SqlFilter& f) {
+    st.params.insert(st.params.end(), f.params.begin(), f.params.end());
+}
+
+}  // namespace
+
+std::vector<ResetStatement> resetStatements(Kind kind, const Filters& f) {
+    const Target& t = target(kind);
+    const std::string headers = t.headerTable, rows = t.rowsTable, ref = t.reference;
+    const SqlFilter dates = companyDateRange("DATADOCUMENTO", f.dateFrom, f.dateTo);
+    ResetStatement r, h;
+
+    if (kind == Kind::ORDC || kind == Kind::ORDF) {
+        // Orders: dates only, no condition at all without dates.
+        r.sql = "DELETE FROM " + rows;
+        h.sql = "DELETE FROM " + headers;
+        if (!dates.empty()) {
+            r.sql += "\nWHERE " + ref + " IN (SELECT ID FROM " + headers + " WHERE " + withoutAnd(dates.text) + ")";
+            addParams(r, dates);
+            h.sql += "\nWHERE " + withoutAnd(dates.text);
+            addParams(h, dates);
+        }
+        return {r, h};
+    }
+
+    const SqlFilter numbers = companyTextRange("NDOCUMENTO", f.numberFrom, f.numberTo);
+    r.sql = "DELETE FROM " + rows + (kind == Kind::FT ? " WHERE 1=1 " : " WHERE 1=1");
+    h.sql = "DELETE FROM " + headers + " WHERE 1=1";
+    for (const SqlFilter* c : {&dates, &numbers}) {
+        if (c->empty()) continue;
+        r.sql += "\nAND " + ref + " IN (SELECT ID FROM " + headers + " WHERE " + withoutAnd(c->text) + ")";
+        addParams(r, *c);
+        const bool pair = c == &numbers && c->params.size() == 2;
+        h.sql += "\n" + (pair ? "AND (" + withoutAnd(c->text) + ")" : c->text);
+        addParams(h, *c);
+    }
+    return {r, h};
+}
+
+namespace {
+
+// A reset is a run of its own: it keeps the window's log, commits right
+// after its second statement and is rolled back on any other way out.
+class ResetRun : public Run {
+public:
+    using Run::Run;
+    bool confirm() { return commit(false); }
+};
+
+}  // namespace
+
+void reset(RunHost& host, Kind kind, const Filters& filters) {
+    std::vector<ResetStatement> statements;
+    try {
+        statements = resetStatements(kind, filters);
+    } catch (const InvalidInput& e) {
+        host.ui().error(e.what());
+        return;
+    }
+    ResetRun run(host);
+    try {
+        for (const auto& st : statements) {
+            fb::Statement& prepared = run.statement(st.sql);
+            prepared.execute(st.params);
+            run.countWritten(prepared.rowsAffected());
+        }
+    } catch (const fb::Error& e) {
+        run.abandon();
+        host.ui().error(e.text());
+        return;
+    }
+    if (run.confirm()) host.ui().information("Azzeramento completato");
+}
+
+}  // namespace brivona::importbde::documents
