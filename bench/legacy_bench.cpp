@@ -1,7 +1,8 @@
 // Legacy table read: our engine (every field as text, and native values)
 // against a plain read of the file's bytes and pxlib's record loop.
-//   legacy_bench [RECORDS] [FOLDER]     (default 100000, a temporary folder)
-// Each phase runs in its own process so its peak memory (ru_maxrss) is its own.
+//   legacy_bench [RECORDS] [FOLDER] [--runs R]     (default 100000, a temporary folder, 5 runs)
+// Each way runs in its own process, so its peak memory (ru_maxrss) and its
+// CPU time are its own; the ways take turns (measure.h).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +19,13 @@ extern "C" {
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/format.h"
 #include "legacy/files.h"
 #include "legacy/legacy.h"
 #include "legacy/values.h"
+#include "measure.h"
 
 using namespace brivona;
 using namespace brivona::legacy;
@@ -88,10 +92,15 @@ long maxRssKb() {
     return ru.ru_maxrss;
 }
 
-// Runs `body` in a child process; returns seconds, peak memory in KB.
-std::pair<double, long> phase(const std::function<long long()>& body) {
+// Runs `body` in a child process: its wall time (measured in the child), its
+// CPU time (user + system of the child) and its peak memory in KB.
+struct Phase {
+    bench::Sample time;
+    long peakKb = 0;
+};
+Phase phase(const std::function<long long()>& body) {
     int fds[2];
-    if (pipe(fds) != 0) return {0, 0};
+    if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -107,8 +116,9 @@ std::pair<double, long> phase(const std::function<long long()>& body) {
     if (read(fds[0], in, sizeof in) != ssize_t(sizeof in)) std::fprintf(stderr, "phase failed\n");
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return {in[0], long(in[1])};
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {{in[0], bench::seconds(usage.ru_utime) + bench::seconds(usage.ru_stime)}, long(in[1])};
 }
 
 long long oursText(const std::string& dir) {
@@ -199,8 +209,10 @@ long long pxlibLoop(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::string dir = argc > 2 ? argv[2] : "";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const int runs = bench::runsOption(args, 5);
+    const int n = !args.empty() ? std::atoi(args[0].c_str()) : 100000;
+    std::string dir = args.size() > 1 ? args[1] : "";
     const bool temp = dir.empty();
     if (temp) dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
@@ -208,19 +220,30 @@ int main(int argc, char** argv) {
     phase([&] { generate(path, n); return 0LL; });
     applyLibraryFormatSettings();
     const auto size = std::filesystem::file_size(path);
-    std::printf("legacy table read: %d records x %d fields, %.1f MB\n", n, kFields, double(size) / 1e6);
-    const auto plain = phase([&] { return plainRead(path); });
-    const auto text = phase([&] { return oursText(dir); });
-    const auto native = phase([&] { return oursNative(dir); });
-    const auto px = phase([&] { return pxlibLoop(path); });
-    auto line = [&](const char* what, std::pair<double, long> r) {
-        std::printf("  %-34s %8.3f s  %6.2fx pxlib  %7.1fx plain  peak %6ld KB\n", what, r.first,
-                    r.first / px.first, r.first / plain.first, r.second);
+
+    std::vector<long> peak(4, 0);
+    auto way = [&](const char* name, size_t k, std::function<long long()> body) {
+        return bench::Way{name, [&peak, k, body] {
+            const Phase p = phase(body);
+            peak[k] = std::max(peak[k], p.peakKb);
+            return p.time;
+        }, {}};
     };
-    line("(b) plain read of the bytes", plain);
-    line("(a) engine, every field as text", text);
-    line("(a') engine, native values", native);
-    line("(c) pxlib record loop + decoding", px);
+    std::vector<bench::Way> ways = {
+        way("(b) lettura semplice dei byte", 0, [&] { return plainRead(path); }),
+        way("(a) motore, ogni campo come testo", 1, [&] { return oursText(dir); }),
+        way("(a') motore, valori nativi", 2, [&] { return oursNative(dir); }),
+        way("(c) ciclo di pxlib + decodifica", 3, [&] { return pxlibLoop(path); }),
+    };
+    bench::interleave(ways, runs);
+    std::printf("lettura tabella legacy: %d record x %d campi, %.1f MB, %d esecuzioni alternate\n", n, kFields,
+                double(size) / 1e6, runs);
+    bench::printWays(ways, double(n), "record");
+    for (size_t k = 0; k < ways.size(); ++k)
+        std::printf("  %-36s memoria di picco %6ld KB\n", ways[k].name.c_str(), peak[k]);
+    bench::ratio("lettura legacy: testo / pxlib", ways[1], ways[3]);
+    bench::ratio("lettura legacy: valori nativi / pxlib", ways[2], ways[3]);
+    bench::ratio("lettura legacy: testo / byte semplici", ways[1], ways[0]);
     if (temp) std::filesystem::remove_all(dir);
     return 0;
 }
