@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
                 double(size) / 1e6, runs);
     bench::printWays(ways, double(n), "record");
     for (size_t k = 0; k < ways.size(); ++k)
-        std::printf("  %-36s memoria di picco %6ld KB\n", ways[k].name.c_str(), peak[k]);
+        std::printf("  %-42s memoria di picco %6ld KB\n", ways[k].name.c_str(), peak[k]);
     bench::ratio("lettura legacy: testo / pxlib", ways[1], ways[3]);
     bench::ratio("lettura legacy: valori nativi / pxlib", ways[2], ways[3]);
     bench::ratio("lettura legacy: testo / byte semplici", ways[1], ways[0]);
