@@ -1,7 +1,8 @@
 // Legacy table read: our engine (every field as text, and native values)
 // against a plain read of the file's bytes and pxlib's record loop.
-//   legacy_bench [RECORDS] [FOLDER]     (default 100000, a temporary folder)
-// Each phase runs in its own process so its peak memory (ru_maxrss) is its own.
+//   legacy_bench [RECORDS] [FOLDER] [--runs R]     (default 100000, a temporary folder, 5 runs)
+// Each way runs in its own process, so its peak memory (ru_maxrss) and its
+// CPU time are its own; the ways take turns (measure.h).
 // The table's blocks grow with RECORDS (up to 32 KB) so that 1,000,000 and more
 // records fit the format's 65,535 blocks. A temporary folder is removed on
 // every way out, a failed phase included.
@@ -13,6 +14,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +23,13 @@ extern "C" {
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/format.h"
 #include "legacy/files.h"
 #include "legacy/legacy.h"
 #include "legacy/values.h"
+#include "measure.h"
 
 using namespace brivona;
 using namespace brivona::legacy;
@@ -102,10 +106,15 @@ long maxRssKb() {
     return ru.ru_maxrss;
 }
 
-// Runs `body` in a child process; returns seconds, peak memory in KB.
-std::pair<double, long> phase(const std::function<long long()>& body) {
+// Runs `body` in a child process: its wall time (measured in the child), its
+// CPU time (user + system of the child) and its peak memory in KB.
+struct Phase {
+    bench::Sample time;
+    long peakKb = 0;
+};
+Phase phase(const std::function<long long()>& body) {
     int fds[2];
-    if (pipe(fds) != 0) return {0, 0};
+    if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -127,9 +136,10 @@ std::pair<double, long> phase(const std::function<long long()>& body) {
     const bool got = read(fds[0], in, sizeof in) == ssize_t(sizeof in);
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("fase non riuscita");
-    return {in[0], long(in[1])};
+    return {{in[0], bench::seconds(usage.ru_utime) + bench::seconds(usage.ru_stime)}, long(in[1])};
 }
 
 // Removes the benchmark's temporary folder on every way out.
@@ -229,34 +239,46 @@ long long pxlibLoop(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::string dir = argc > 2 ? argv[2] : "";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const int runs = bench::runsOption(args, 5);
+    const int n = !args.empty() ? std::atoi(args[0].c_str()) : 100000;
+    std::string dir = args.size() > 1 ? args[1] : "";
     TempFolder temp;
+    if (dir.empty()) {
+        dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
+        temp.path = dir;
+    }
     try {
-        if (dir.empty()) {
-            dir = (std::filesystem::temp_directory_path() / ("legacy-bench-" + std::to_string(getpid()))).string();
-            temp.path = dir;
-        }
-        std::filesystem::create_directories(dir);
-        const std::string path = dir + "/BENCH.DB";
-        const auto made = phase([&] { generate(path, n); return 0LL; });
-        applyLibraryFormatSettings();
-        const auto size = std::filesystem::file_size(path);
-        std::printf("legacy table read: %d records x %d fields, %.1f MB (written in %.2f s, peak %ld KB)\n", n,
-                    kFields, double(size) / 1e6, made.first, made.second);
-        const auto plain = phase([&] { return plainRead(path); });
-        const auto text = phase([&] { return oursText(dir); });
-        const auto native = phase([&] { return oursNative(dir); });
-        const auto px = phase([&] { return pxlibLoop(path); });
-        auto line = [&](const char* what, std::pair<double, long> r) {
-            std::printf("  %-34s %8.3f s  %6.2fx pxlib  %7.1fx plain  peak %6ld KB\n", what, r.first,
-                        r.first / px.first, r.first / plain.first, r.second);
-        };
-        line("(b) plain read of the bytes", plain);
-        line("(a) engine, every field as text", text);
-        line("(a') engine, native values", native);
-        line("(c) pxlib record loop + decoding", px);
-        return 0;
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/BENCH.DB";
+    phase([&] { generate(path, n); return 0LL; });
+    applyLibraryFormatSettings();
+    const auto size = std::filesystem::file_size(path);
+
+    std::vector<long> peak(4, 0);
+    auto way = [&](const char* name, size_t k, std::function<long long()> body) {
+        return bench::Way{name, [&peak, k, body] {
+            const Phase p = phase(body);
+            peak[k] = std::max(peak[k], p.peakKb);
+            return p.time;
+        }, {}};
+    };
+    std::vector<bench::Way> ways = {
+        way("(b) lettura semplice dei byte", 0, [&] { return plainRead(path); }),
+        way("(a) motore, ogni campo come testo", 1, [&] { return oursText(dir); }),
+        way("(a') motore, valori nativi", 2, [&] { return oursNative(dir); }),
+        way("(c) ciclo di pxlib + decodifica", 3, [&] { return pxlibLoop(path); }),
+    };
+    bench::interleave(ways, runs);
+    std::printf("lettura tabella legacy: %d record x %d campi, %.1f MB, %d esecuzioni alternate\n", n, kFields,
+                double(size) / 1e6, runs);
+    bench::printWays(ways, double(n), "record");
+    for (size_t k = 0; k < ways.size(); ++k)
+        std::printf("  %-42s memoria di picco %6ld KB\n", ways[k].name.c_str(), peak[k]);
+    bench::ratio("lettura legacy: testo / pxlib", ways[1], ways[3]);
+    bench::ratio("lettura legacy: valori nativi / pxlib", ways[2], ways[3]);
+    bench::ratio("lettura legacy: testo / byte semplici", ways[1], ways[0]);
+    return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "legacy_bench: %s\n", e.what());
         return 1;
