@@ -150,8 +150,11 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
     try {
         st = &writer.statement(*this);
         st->execute(params);
+        summary_.written += st->rowsAffected();
         return true;
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
+        ++summary_.rejected;
         failedLines = statementLines(st, writer.sql(), params);
         return false;
     }

@@ -48,7 +48,7 @@ void TIntegrImportBDEForm::creaControlli() {
     c.addButton("ButtonGeneraNRigaMovOrd", "Genera", "GroupBoxNRigaMovOrd", [this] { ButtonGeneraNRigaMovOrdClick(); });
     c.addButton("ButtonRiportaMovOrdMancanti", "Riporta", "GroupBoxNRigaMovOrd",
                 [this] { ButtonRiportaMovOrdMancantiClick(); });
-    c.addButton("Button9", "?", "GroupBoxNRigaMovOrd", [this] { Button9Click(); });
+    c.addButton("Button9", "?", beside("ButtonRiportaMovOrdMancanti"), [this] { Button9Click(); });
     c.addGroup("GroupBoxProdFiniti", "Genera NRIGA su MOVORD prodotti finiti", "");
     c.addButton("ButtonGeneraNRIGAMovOrdProdFiniti", "Genera", "GroupBoxProdFiniti",
                 [this] { ButtonGeneraNRIGAMovOrdProdFinitiClick(); });

@@ -127,10 +127,11 @@ TEST(Runner, CountsAreTheRecordsActuallyRead) {
     }
     const ToolsRun r = runTools("--host-dir " + env.host().dir() + " --user 1 import-bde --yes ButtonImpOperator");
     const std::string all = join(r.lines, "\n");
-    EXPECT_EQ(all.find("99"), std::string::npos) << all;
-    // A reader that refuses the damaged header fails the command instead;
-    // a reader that reads it reports what it read.
+    // A reader that refuses the damaged header fails the command instead
+    // (its reason may quote the header's figure); a reader that reads it
+    // reports what it read, never the header's figure.
     if (has(r.lines, "[information] Elaborazione completata")) {
+        EXPECT_EQ(all.find("99"), std::string::npos) << all;
         EXPECT_EQ(r.status, 0) << all;
         EXPECT_TRUE(has(r.lines, "Riversamento dati OPERATOR completato: importati 3 record.")) << all;
         EXPECT_TRUE(has(r.lines, "[riepilogo] ButtonImpOperator: letti 3, scritti 3, scartati 0, esito completato"))
