@@ -48,8 +48,8 @@ inline legacy::FixtureTable legacyTable(const std::string& file, const std::vect
                                         Rows rows = {}) {
     legacy::FixtureTable t;
     t.file = file;
-    for (const auto& spec : fields) {
-        std::istringstream in(spec);
+    for (const auto& description : fields) {
+        std::istringstream in(description);
         std::string name, type, key;
         in >> name >> type >> key;
         legacy::FixtureField f = legacy::parseFieldType(name, type);
