@@ -1,5 +1,7 @@
 #include "ImportBDE/run.h"
 
+#include "firebird/pending_work.h"
+
 #include <cmath>
 
 #include "ImportBDE/column_map.h"
@@ -48,19 +50,7 @@ public:
 }  // namespace
 
 std::vector<std::string> statementLines(fb::Statement* statement, const std::string& sql, const fb::Params& params) {
-    std::string text = sql;
-    if (statement) {
-        try {
-            text = statement->rendered(params);
-        } catch (const std::exception&) {
-            text = sql;
-        }
-    }
-    std::vector<std::string> lines = split(text, '\n');
-    for (auto& l : lines)
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
+    return fb::statementLines(statement, sql, params);
 }
 
 // --- StatementCache ----------------------------------------------------------
