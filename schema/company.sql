@@ -22,8 +22,10 @@ COMMIT;
 -- Master data -----------------------------------------------------------------
 /* Articles and their warehouse progress, customers, suppliers, the article
    classifications and the agents by classification and zone. Zones and agents
-   are code tables (see their section). An article code with an extension is
-   unique; articles without extension are not constrained (ESTENSIONE NULL). */
+   are code tables (see their section). An article code is unique with its
+   extension, also without one: Firebird's UNIQUE refuses a second (CODICE,
+   NULL) when the first column is the same, so an article imported twice
+   without extension is refused like any other duplicate. */
 CREATE TABLE ANAMAG (
   ID INTEGER NOT NULL,
   CODICE VARCHAR(30) NOT NULL,

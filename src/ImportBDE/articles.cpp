@@ -182,11 +182,23 @@ void importArticles(RunHost& host, const std::string& currentWarehouse, ArticleP
     InsertWriter progress = progressWriter();
     if (!article.bindTable(table, host, "ANAMAG") || !progress.bindTable(table, host, "ANAMAG")) return;
 
+    // An article and its progress row are one unit: when the database
+    // refuses either (a code already there), neither stays, so stock is
+    // never counted for an article that is not in the master.
+    fb::Savepoint unit(run.transaction(), "ARTICOLO");
     long long done = 0;
     for (table.first(); !table.eof(); table.next()) {
+        unit.set();
+        run.beginUnit();
         run.recordRead();
-        run.execute(article, article.values(table));
-        run.execute(progress, progress.values(table, {warehouseText}));
+        const bool whole = run.executeRecord(article, table) &&
+                           run.executeRecord(progress, table, {warehouseText});
+        if (whole) {
+            unit.release();
+        } else {
+            unit.rollback();
+            run.discardUnit();
+        }
         run.progress(++done, total);
     }
     run.finish();
@@ -209,7 +221,7 @@ void updateClassification5(RunHost& host) {
     long long done = 0;
     for (table.first(); !table.eof(); table.next()) {
         run.recordRead();
-        run.execute(update, update.values(table));
+        run.executeRecord(update, table);
         run.progress(++done, total);
     }
     run.finish();

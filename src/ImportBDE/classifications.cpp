@@ -58,10 +58,7 @@ void walkTable(RunHost& host, const std::string& folder, const std::string& name
 // "SELECT CODICE FROM <table>" / "WHERE DESCRIZIONE=?": the first code, or "".
 std::string codeByDescription(Run& run, const std::string& table, const std::string& description) {
     fb::Statement& s = run.statement("SELECT CODICE FROM " + table + "\nWHERE DESCRIZIONE=?");
-    s.execute({SostituisciApici(description)});
-    std::string code = s.next() ? s.asString(0) : std::string();
-    s.close();
-    return code;
+    return fb::lookupText(s, {SostituisciApici(description)}).value_or(std::string());
 }
 
 void resetAfterConfirmation(RunHost& host, const std::string& question, const std::string& sql) {

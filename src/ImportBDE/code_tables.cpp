@@ -171,10 +171,19 @@ const char* const kCreateFrasiN =
 bool loadInfo8(TFormImport& form, Transfer& run, std::map<std::string, std::string>& out) {
     legacy::Table& suppliers = form.TableBDE2;
     if (!run.openLegacy(suppliers, legacyFolder(form.Sessione, "FORNITO"), "FORNITO.DB", "FORNITO")) return false;
-    for (suppliers.first(); !suppliers.eof(); suppliers.next())
-        out.emplace(suppliers.field("Codice").asText(), suppliers.field("Info8").asText());
+    // What is wrong with FORNITO is said of FORNITO, not of the table in transfer.
+    std::vector<int> fields;
+    bool ok = findFields(form, suppliers, "FORNITO", {"Codice", "Info8"}, fields);
+    try {
+        for (suppliers.first(); ok && !suppliers.eof(); suppliers.next())
+            out.emplace(suppliers.text(fields[0]), suppliers.text(fields[1]));
+    } catch (const legacy::Error& e) {
+        form.logAppend("Errore nella lettura della tabella FORNITO: " + std::string(e.what()));
+        form.ui().error("Elaborazione fallita");
+        ok = false;
+    }
     suppliers.close();
-    return true;
+    return ok;
 }
 
 // FRASIN is created when the company database does not have it yet; a

@@ -1,5 +1,6 @@
 #include "ImportBDE/column_map.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "ImportBDE/run.h"
@@ -60,6 +61,24 @@ bool findFields(RunHost& host, const legacy::Cursor& table, const std::string& t
         indexes.push_back(i);
     }
     return true;
+}
+
+std::string missingFields(const legacy::Cursor& table, const RowWriter& writer) {
+    int needed = 0;
+    for (const ColumnMap& c : writer.columns()) {
+        if (c.source == Source::Position) needed = std::max(needed, c.position + 1);
+        if (c.when) needed = std::max(needed, c.when->position + 1);
+        if (readsField(c.source) && c.source != Source::Position && table.fieldIndex(c.from) < 0)
+            return "manca il campo " + c.from;
+        if (c.source == Source::Tagged)
+            for (auto tag : c.tags)
+                if (table.fieldIndex(tag) < 0) return "manca il campo " + std::string(tag);
+    }
+    const int count = table.fieldCount();
+    if (count < needed)
+        return "ha " + std::to_string(count) + (count == 1 ? " campo" : " campi") + ", ne servono almeno " +
+               std::to_string(needed);
+    return {};
 }
 
 std::vector<std::string> headColumns(const std::string& head) {
@@ -180,15 +199,29 @@ const fb::Params& RowWriter::values(legacy::Cursor& record, std::span<const Supp
     values_.clear();
     const Supplied* next = supplied.data();
     const Supplied* end = supplied.data() + supplied.size();
+    // A value its column's form refuses (a date that is not a date) is an
+    // error of the record that names the field it comes from.
+    auto checkedValue = [&](size_t i) {
+        try {
+            return value(record, i, next, end);
+        } catch (const InvalidValue& e) {
+            const ColumnMap& c = columns_[i];
+            const int field = bound_[i].field;
+            const std::string name = field >= 0 && field < record.fieldCount() ? record.fieldInfo(field).name
+                                     : !c.from.empty() && readsField(c.source) ? c.from
+                                                                               : c.column;
+            throw legacy::Error("Il campo " + name + " (colonna " + c.column + "): " + e.what());
+        }
+    };
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Source s = columns_[i].source;
         if (s == Source::Literal || s == Source::Generator) continue;
         if (!readingError) {
-            values_.push_back(value(record, i, next, end));
+            values_.push_back(checkedValue(i));
             continue;
         }
         try {
-            values_.push_back(value(record, i, next, end));
+            values_.push_back(checkedValue(i));
         } catch (const legacy::Error& e) {
             if (readingError->empty()) *readingError = e.what();
             values_.push_back(fb::Param{});
@@ -252,6 +285,9 @@ UpdateWriter::UpdateWriter(const std::string& table, ColumnMaps set, ColumnMaps 
                 missing, false) {
     if (!fb::isIdentifier(table)) throw std::logic_error("nome di tabella non valido: " + table);
     const size_t setCount = columns_.size() - where.size();
+    firstKey_ = 0;
+    for (size_t i = 0; i < setCount; ++i)
+        if (columns_[i].source != Source::Literal && columns_[i].source != Source::Generator) ++firstKey_;
     sql_ = "UPDATE " + table + " SET \n";
     for (size_t i = 0; i < setCount; ++i) {
         checkColumn(columns_[i].column);

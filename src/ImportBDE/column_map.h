@@ -133,12 +133,18 @@ public:
 
     // The statement, prepared on the run's transaction at the first call.
     fb::Statement& statement(Run& run);
+    // Whether the key values among `params` (an UpdateWriter's WHERE rows)
+    // fit their columns: a key longer than its column matches no row.
+    bool keysFit(fb::Statement& statement, const fb::Params& params) const {
+        return firstKey_ >= params.size() || statement.fits(params, firstKey_);
+    }
 
 protected:
     RowWriter(ColumnMaps columns, MissingField missing, bool logicalAsDigit);
 
     std::string sql_;
     ColumnMaps columns_;
+    size_t firstKey_ = static_cast<size_t>(-1);  // index of the first key value (UpdateWriter)
 
 private:
     // What a row reads in the table bound last.
@@ -169,6 +175,11 @@ private:
 // <tableName>" and false (the command then ends without writing).
 bool findFields(RunHost& host, const legacy::Cursor& table, const std::string& tableName,
                 const std::vector<std::string_view>& fields, std::vector<int>& indexes);
+
+// What `table` lacks of the fields `writer` reads, in a few words ("ha 12
+// campi, ne servono almeno 16", "manca il campo X"); "" when it has them all.
+// For a command that must refuse a table of another layout before writing.
+std::string missingFields(const legacy::Cursor& table, const RowWriter& writer);
 
 // The layout of an INSERT's text.
 enum class Layout {

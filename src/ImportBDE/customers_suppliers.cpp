@@ -146,6 +146,7 @@ constexpr std::array<int, kSupplierColumns> supplierPositions() {
     return p;
 }
 constexpr auto kSupplierPositions = supplierPositions();
+constexpr int kSupplierFieldsRequired = 32;  // every field up to SALDO
 static_assert(kSupplierPositions.back() == kMailOrdiniPosition);
 
 // Each position a converted value (a date field through ReturnSQLDate, any
@@ -229,7 +230,7 @@ void importCustomers(RunHost& host, const CustomerOptions& options) {
             const Supplied zone = options.info12ToZone ? Supplied{text(info12)} : Supplied{};
             const std::string warning = options.class1ToWarning ? text(class1) : std::string();
             const Supplied flagged = warning.empty() ? Supplied{} : Supplied{"1"};
-            if (!run.execute(row, row.values(table, {zone, flagged, warning}))) ++refused;
+            if (!run.executeRecord(row, table, {zone, flagged, warning})) ++refused;
         }
         run.progress(++records, total);
     }
@@ -255,6 +256,18 @@ void importSuppliers(RunHost& host, const std::string& startCodeText) {
     const auto total = table.recordCount();
     const int fields = table.fieldCount();
     InsertWriter row = supplierWriter();
+    // The fields are read by position: a table of another layout would be
+    // written as empty suppliers. Those after SALDO came with later versions
+    // and read as empty when the table does not have them.
+    if (fields < kSupplierFieldsRequired) {
+        const std::string msg = "La tabella FORNITO non ha la struttura attesa: ha " + std::to_string(fields) +
+                                " campi, ne servono almeno " + std::to_string(kSupplierFieldsRequired) +
+                                ". Nessun fornitore importato.";
+        run.abandon();
+        host.logAppend(msg);
+        host.ui().error(msg);
+        return;
+    }
     row.bindTable(table);
     long long records = 0;
     for (table.first(); !table.eof(); table.next()) {
@@ -262,7 +275,7 @@ void importSuppliers(RunHost& host, const std::string& startCodeText) {
         const std::string supplierCode = fields > 0 ? table.text(0) : std::string();
         auto passes = passesStartCode(host, start, supplierCode, "Il codice fornitore");
         if (!passes) return;
-        if (*passes) run.execute(row, row.values(table));
+        if (*passes) run.executeRecord(row, table);
         run.progress(++records, total);
     }
     run.finish();

@@ -27,6 +27,20 @@ int percentOf(long long done, long long total) {
     return static_cast<int>(std::min(100.0, std::max(0.0, p)));
 }
 
+// Key fields compared by kind: a counter, a whole or decimal number, a text.
+bool sameKeyKind(legacy::FieldType a, legacy::FieldType b) {
+    using T = legacy::FieldType;
+    auto number = [](T t) { return t == T::Short || t == T::Long || t == T::AutoInc || t == T::Number || t == T::BCD; };
+    return a == b || (number(a) && number(b));
+}
+
+// Why `rows` cannot be the rows table of headers keyed on `headerKey`; "" when it can.
+std::string rowsLayoutProblem(const legacy::Table& rows, const legacy::FieldInfo& headerKey, const RowWriter& writer) {
+    if (!rows.keyed() || rows.fieldCount() == 0 || !sameKeyKind(rows.fieldInfo(0).type, headerKey.type))
+        return "la sua chiave non inizia con un campo come " + headerKey.name;
+    return missingFields(rows, writer);
+}
+
 std::optional<Date> typedDate(const std::string& text) {
     auto d = textToDate(trim(text));
     if (!d || !d->valid()) throw InvalidInput(invalidDateMessage(text));
@@ -74,8 +88,6 @@ private:
     bool series(legacy::Query& linee);
     bool document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen, const std::string& rowsFolder,
                   const std::string& rowsName, const std::string& seriesName);
-    bool write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
-               const std::string& reference);
     // A legacy table that cannot be opened ends the run: its line, rollback, the engine's reason.
     void fail(const std::string& name, const std::string& folder, const std::string& file, const legacy::Error& e);
 
@@ -89,6 +101,7 @@ private:
     std::optional<fb::Savepoint> savepoint_;
     Supplied linea_;  // LINEA of the current series
     Selection selection_;
+    std::string badInput_;  // the message of a typed range that is not valid
     long long done_ = 0;
     long long total_ = 0;
 };
@@ -107,9 +120,8 @@ void FamilyImport::run() {
         try {
             selection_ = selection(filters_);
         } catch (const InvalidInput& e) {
-            run_.abandon();
-            host_.ui().error(e.what());
-            return;
+            // Said when the first series is met, as a bad typed number is.
+            badInput_ = e.what();
         }
     }
     const Target& t = target(family_.kind);
@@ -127,6 +139,11 @@ void FamilyImport::run() {
     for (linee.first(); !linee.eof(); linee.next())
         if (!series(linee)) return;
     linee.close();
+    if (!badInput_.empty()) {
+        run_.abandon();
+        host_.ui().error(badInput_);
+        return;
+    }
     if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
 }
 
@@ -136,13 +153,20 @@ bool FamilyImport::series(legacy::Query& linee) {
     const std::string rowsPath = linee.field("PathRighe").asText();
     const std::string rowsName = linee.field("NomeRighe").asText();
 
+    if (!badInput_.empty()) {
+        host_.logAppend("La tabella " + name + " non è stata trovata");
+        run_.abandon();
+        host_.ui().error(badInput_);
+        return false;
+    }
+
     legacy::Table headers;
     std::string rowsFolder, folder;
     try {
-        rowsFolder = legacyFolder(run_.session(), rowsPath);
-        archivePart(rowsName);
-        folder = legacyFolder(run_.session(), path);
-        headers.open(folder, archivePart(name) + ".DB");
+        // The archive names these places: each must stay inside it.
+        rowsFolder = archiveFolder(run_.session(), rowsPath, rowsName + ".DB");
+        folder = archiveFolder(run_.session(), path, name + ".DB");
+        headers.open(folder, name + ".DB");
         if (family_.range) {
             headers.setIndex(selection_.index);
             if (!selection_.from.empty() || !selection_.to.empty()) headers.setRange(selection_.from, selection_.to);
@@ -190,6 +214,22 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
     if (!rowsOpen) {
         try {
             rows.open(rowsFolder, rowsName + ".DB");
+        } catch (const legacy::Error& e) {
+            fail(rowsName, rowsFolder, rowsName + ".DB", e);
+            return false;
+        }
+        // Another series' rows or a code table would give headers without
+        // rows: the table must be keyed on a field like the header's key and
+        // have every field the rows are written from.
+        const std::string wrong = rowsLayoutProblem(rows, headers.fieldInfo(headers.fieldIndex("Codice")), rows_);
+        if (!wrong.empty()) {
+            const std::string msg = "La tabella " + rowsName + " non è una tabella di righe di " + seriesName + ": " + wrong;
+            host_.logAppend(msg);
+            run_.abandon();
+            host_.ui().error(msg);
+            return false;
+        }
+        try {
             rows.setIndex("");
             rowsOpen = true;
         } catch (const legacy::Error& e) {
@@ -214,13 +254,13 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento ID: " + rows.text(0) + " " + code;
-        if (!write(rows_, rows, {id}, reference)) whole = false;
+        if (!run_.executeRecord(rows_, rows, {id}, reference)) whole = false;
     }
     if (whole) {
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento: " + headers.field("NDocumento").asText();
-        whole = write(header_, headers, {id, linea_}, reference);
+        whole = run_.executeRecord(header_, headers, {id, linea_}, reference);
     } else {
         host_.logAppend("Documento " + headers.field("NDocumento").asText() + " della serie " + seriesName +
                         " non importato: righe con errori");
@@ -232,19 +272,6 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
         run_.discardUnit();
     }
     return true;
-}
-
-// Executes one statement; a reading error or a statement the database
-// rejects is logged (with the family's reference line when it has one) and
-// the statement skipped.
-bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
-                         const std::string& reference) {
-    std::string readingError;
-    const fb::Params& params = writer.values(record, supplied, &readingError);
-    if (readingError.empty()) return run_.execute(writer, params, reference);
-    run_.logFailure(writer, params, reference);
-    host_.logAppend(readingError);
-    return false;
 }
 
 }  // namespace

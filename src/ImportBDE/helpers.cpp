@@ -1,8 +1,11 @@
 #include "ImportBDE/helpers.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "common/format.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
@@ -39,6 +42,38 @@ std::string rangeText(std::string_view column, const std::string& from, const st
     if (!trim(from).empty()) out += "AND " + col + ">=" + operand(from);
     if (!trim(to).empty()) out += std::string(out.empty() ? "" : " ") + "AND " + col + "<=" + operand(to);
     return out;
+}
+
+// The date part of a "dd/mm/yyyy[ time]" text as a calendar date, the year
+// completed as ReturnSQLDate completes it; the time, when there is one, must
+// read as hh:mm[:ss[.fff]]. Nothing for any other text.
+std::optional<Date> documentedDate(const std::string& text) {
+    auto [date, time] = splitDateTime(text);
+    const TStrArray parts = Explode("/", date);
+    if (parts.size() != 3) return std::nullopt;
+    int value[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string& p = parts[i];
+        if (p.empty() || p.size() > 4 || p.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        value[i] = std::stoi(p);
+    }
+    Date d{parts[2].size() == 2 ? 2000 + value[2] : value[2], value[1], value[0]};
+    if (!d.valid()) return std::nullopt;
+    if (!time.empty()) {
+        const TStrArray t = Explode(":", time);
+        if (t.size() < 2 || t.size() > 3) return std::nullopt;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const std::string digits = i == 2 ? t[i].substr(0, t[i].find('.')) : t[i];
+            if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            if (std::stoi(digits) >= (i == 0 ? 24 : 60)) return std::nullopt;
+        }
+    }
+    return d;
+}
+
+[[noreturn]] void notADate(const std::string& text) {
+    throw InvalidValue("\"" + text + "\" non è una data (gg/mm/aaaa)");
 }
 
 }  // namespace
@@ -96,16 +131,16 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
         case ValueForm::FreeText:
         case ValueForm::Converted: return fb::nullIfEmpty(SostituisciApici(text));
         case ValueForm::NumberDot: return fb::nullIfEmpty(replaceAll(text, ",", "."));
-        case ValueForm::SqlDate: {
-            if (text.empty()) return fb::Param{};
-            const std::string sql = ReturnSQLDate(text);
-            return sql.empty() ? text : sql;
+        case ValueForm::SqlDate:
+        case ValueForm::SqlDateAlways: {
+            if (text.empty()) return form == ValueForm::SqlDate ? fb::Param{} : fb::Param{std::string()};
+            if (!documentedDate(text)) notADate(text);
+            return ReturnSQLDate(text);
         }
-        case ValueForm::SqlDateAlways: return ReturnSQLDate(text);
         case ValueForm::DateMonthFirst: {
             if (text.empty()) return fb::Param{};
-            const auto d = textToDate(text);
-            if (!d) return text;
+            const auto d = documentedDate(text) ? textToDate(splitDateTime(text).first) : std::nullopt;
+            if (!d) notADate(text);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->month, d->day, d->year);
             return std::string(buf);
@@ -153,6 +188,22 @@ std::string legacyFolder(const TTabXForm& session, std::string_view folder) {
     return session.GetV("DirectoryDiLavoro") + archivePart(folder);
 }
 
+std::string archiveFolder(const TTabXForm& session, std::string_view folder, std::string_view file) {
+    namespace fs = std::filesystem;
+    const std::string place = legacyFolder(session, folder);
+    // Symbolic links are followed to where they lead: that must be the
+    // working directory or below it.
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(resolvePath(session.GetV("DirectoryDiLavoro"))), ec);
+    const std::string target = file.empty() ? place : withTrailingBackslash(place) + std::string(file);
+    const fs::path real = fs::weakly_canonical(fs::path(resolvePath(target)), ec);
+    auto r = root.begin(), p = real.begin();
+    for (; r != root.end() && !r->empty(); ++r, ++p)
+        if (p == real.end() || *p != *r) throw legacy::Error("Percorso fuori dall'archivio legacy: " + std::string(folder) +
+                                                             (file.empty() ? "" : " (" + std::string(file) + ")"));
+    return place;
+}
+
 std::string workFolder(const TTabXForm& session, std::string_view folder) {
     return session.GetV("LavoroDir") + archivePart(folder) + "\\";
 }
@@ -162,10 +213,9 @@ std::string codeTableFolder(const TTabXForm& session, std::string_view table) {
 }
 
 bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std::string_view file) {
-    // The engine's error does not tell its kind yet: the table is missing
-    // when the engine does not find its file.
-    (void)error;
-    return !legacy::Table::exists(folder, file);
+    // A file the engine did not find may be one the table needs (its .PX,
+    // its .MB): the table is missing only when its own file is not there.
+    return error.missing() && !legacy::Table::exists(folder, file);
 }
 
 std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,

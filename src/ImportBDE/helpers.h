@@ -50,10 +50,20 @@ enum class ValueForm {
     SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
     Converted,       // a field of a date type as SqlDate, any other as FreeText
 };
-// A text that should be a date and is not is passed on as it is, so that the
-// database refuses it exactly as it would the literal (SqlDateAlways gives "").
-// Converted without its field's type is FreeText.
+// A date is never handed to the database as a text it would have to guess:
+// a date form converts "dd/mm/yyyy[ time]" (a two-digit year gets "20" in
+// front, as ReturnSQLDate does) and throws InvalidValue for anything else
+// that is not empty; DateMonthFirst keeps the date part of a text with a time
+// (a timestamp read where a date is expected). SqlDateAlways gives "" for an
+// empty text. Converted without its field's type is FreeText.
 fb::Param sqlValue(ValueForm form, const std::string& text);
+
+// A legacy text that cannot be written in its column's form (a date that is
+// not a date); the message says what it is.
+class InvalidValue : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 // The form a legacy field of `type` is written in: Converted settled by the
 // type (Date and Timestamp are date types), any other form unchanged.
 ValueForm formForField(ValueForm form, legacy::FieldType type);
@@ -73,6 +83,10 @@ std::string NormalizzaDataTesto(const std::string& text);
 std::string archivePart(std::string_view part);
 // "DirectoryDiLavoro" + folder ("ANAMAG", "ANAMAG\DISTLAV", ...).
 std::string legacyFolder(const TTabXForm& session, std::string_view folder);
+// legacyFolder for a folder the archive itself names (LINEE): where it
+// really leads, symbolic links followed, and with `file` when given, must be
+// inside the working directory; legacy::Error otherwise.
+std::string archiveFolder(const TTabXForm& session, std::string_view folder, std::string_view file = {});
 // "LavoroDir" + folder + "\" (code tables: "INITAB\PAGAMENT", "FORNRA").
 std::string workFolder(const TTabXForm& session, std::string_view folder);
 // "LavoroDir" + "INITAB\" + table + "\".

@@ -139,6 +139,7 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
     fb::Statement* st = nullptr;
     try {
         st = &writer.statement(*this);
+        if (!writer.keysFit(*st, params)) return true;  // no row has such a key
         st->execute(params);
         summary_.written += st->rowsAffected();
         return true;
@@ -219,6 +220,17 @@ bool TolerantImport::execute(RowWriter& writer, const fb::Params& params, const 
 
 void TolerantImport::logFailure(RowWriter& writer, const fb::Params& params, const std::string& reference) {
     logFailed(host_, renderedLines(writer, params), reference);
+}
+
+bool TolerantImport::executeRecord(RowWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
+                                   const std::string& reference) {
+    std::string readingError;
+    const fb::Params& params = writer.values(record, supplied, &readingError);
+    if (readingError.empty()) return execute(writer, params, reference);
+    logFailure(writer, params, reference);
+    host_.logAppend(readingError);
+    recordRejected();
+    return false;
 }
 
 bool TolerantImport::finish(const std::string& message) {

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportBDE/column_map.h"
 #include "common/format.h"
 #include "common/ui.h"
 #include "firebird/firebird.h"
@@ -37,6 +38,7 @@
 namespace brivona {
 class TTabXForm;
 namespace legacy {
+class Cursor;
 class Table;
 }
 }  // namespace brivona
@@ -146,6 +148,13 @@ public:
     // Logs a statement that could not be run (its values could not be read)
     // in the same form as a failed execute.
     void logFailure(RowWriter& writer, const fb::Params& params, const std::string& reference = {});
+    // Writes the current `record` through `writer`. A value that cannot be
+    // read (a field the engine cannot read, a date that is not a date)
+    // rejects the record like a statement the database refuses: the
+    // statement is logged in the same form, then the reason naming the field
+    // and its value; nothing is executed and false is returned.
+    bool executeRecord(RowWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied = {},
+                       const std::string& reference = {});
     // Full commit, separator back to ",", then `message` (information box).
     bool finish(const std::string& message = "Importazione completata");
 

@@ -27,6 +27,7 @@
 #endif
 
 #include "common/format.h"
+#include "common/text.h"
 
 namespace brivona::fb {
 
@@ -401,6 +402,8 @@ struct Statement::Impl {
     int paramCount = 0;
     std::vector<unsigned> serverInputTypes;
     std::vector<int> serverInputSubTypes;
+    // Declared width in characters of each text parameter (0: not a text).
+    std::vector<unsigned> serverInputChars;
     IMessageMetadata* input = nullptr;
     std::vector<unsigned> inputCapacity;  // 0 = bound as a blob
     std::vector<unsigned char> inputBuffer;
@@ -722,9 +725,16 @@ void Statement::Impl::prepare() {
         paramCount = static_cast<int>(in->getCount(&st));
         serverInputTypes.assign(static_cast<std::size_t>(paramCount), 0);
         serverInputSubTypes.assign(static_cast<std::size_t>(paramCount), 0);
+        serverInputChars.assign(static_cast<std::size_t>(paramCount), 0);
         for (unsigned i = 0; i < static_cast<unsigned>(paramCount); ++i) {
             serverInputTypes[i] = in->getType(&st, i);
             serverInputSubTypes[i] = in->getSubType(&st, i);
+            const unsigned type = serverInputTypes[i] & ~1u;
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                const unsigned charset = in->getCharSet(&st, i);
+                const unsigned perChar = charset == kCharsetUtf8 ? 4 : charset == kCharsetUnicodeFss ? 3 : 1;
+                serverInputChars[i] = in->getLength(&st, i) / perChar;
+            }
         }
         in->release();
         output = handle->getOutputMetadata(&st);
@@ -1025,6 +1035,24 @@ void Statement::execute(const Params& params) {
             s.affected = static_cast<std::int64_t>(s.handle->getAffectedRecords(&st));
         }
     });
+}
+
+bool Statement::fits(const Params& params, std::size_t from) const {
+    impl_->prepare();
+    for (std::size_t i = from; i < params.size() && i < impl_->serverInputChars.size(); ++i) {
+        const unsigned width = impl_->serverInputChars[i];
+        if (width > 0 && params[i] && utf8Length(*params[i]) > width) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> lookupText(Statement& select, const Params& keys) {
+    if (!select.fits(keys)) return std::nullopt;
+    select.execute(keys);
+    std::optional<std::string> out;
+    if (select.next()) out = select.asString(0);
+    select.close();
+    return out;
 }
 
 std::int64_t Statement::rowsAffected() const { return impl_->affected; }

@@ -209,6 +209,11 @@ public:
 
     // Runs the statement. For a select it opens the cursor (read with next()).
     void execute(const Params& params = {});
+    // Whether every text of `params` (from index `from` on) fits the width
+    // its parameter is declared with, in characters; values of parameters
+    // that are not texts always fit. A comparison with a value longer than
+    // its column can match nothing, where the database would refuse the value.
+    bool fits(const Params& params, std::size_t from = 0) const;
     // Rows inserted/updated/deleted by the last execute.
     std::int64_t rowsAffected() const;
 
@@ -277,6 +282,12 @@ private:
     Statement set_, release_;
     std::optional<Statement> rollback_;
 };
+
+// A look-up: runs `select` with `keys` and gives the first column of its
+// first row as text (asString), nothing when there is no row. A key longer
+// than the column it is compared with matches nothing: the select is not
+// run. The one way the tools look a value up by key.
+std::optional<std::string> lookupText(Statement& select, const Params& keys);
 
 // Executable stored procedure with inputs and outputs by name.
 class StoredProcedure {

@@ -23,10 +23,7 @@ void avviaTransazione2(fb::Transaction& tr, fb::Database& db) {
 std::string primoTesto(std::optional<fb::Statement>& st, fb::Transaction& tr, const char* sql,
                        const fb::Params& params) {
     if (!st) st.emplace(tr, sql);
-    st->execute(params);
-    std::string out = st->next() ? st->asString(0) : std::string();
-    st->close();
-    return out;
+    return fb::lookupText(*st, params).value_or(std::string());
 }
 
 std::string valoreTabX(std::optional<fb::Statement>& tutti, std::optional<fb::Statement>& utente, TTabXForm& s,

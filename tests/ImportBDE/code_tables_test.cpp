@@ -210,6 +210,49 @@ TEST_F(CodeTables, SupplierWithholdingData) {
     EXPECT_TRUE(logHas("La tabella FORNITO non è stata trovata"));
     EXPECT_FALSE(ui.shown("Elaborazione completata"));
     EXPECT_EQ(value("SELECT COUNT(*) FROM FORNRA"), "3");
+
+    // A supplier table without Info8: FORNITO is named, not FORNRA.
+    writeLegacy("FORNITO", legacyTable("FORNITO.DB", {"Codice A10 key", "Info7 A40"}, {{"F1", "x"}}));
+    press("ButtonImportRitenuteForn");
+    EXPECT_TRUE(logHas("Il campo Info8 non è presente nella tabella FORNITO")) << join(ui.log(), "\n");
+    EXPECT_FALSE(logHas("FORNRA"));
+    EXPECT_TRUE(ui.errorShown());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FORNRA"), "3");
+}
+
+// A date column takes the date part of a timestamp field; a date kept as
+// text in another form fails the transfer (all or nothing), never lands
+// with day and month swapped.
+TEST_F(CodeTables, DatesOfCurrenciesFromTimestampsAndTexts) {
+    struct Case {
+        std::string type, value;
+        bool completes;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"@", "05/03/2007 10:30:00", true, "05/03/2007"},
+        {"D", "05/03/2007", true, "05/03/2007"},
+        {"A20", "05/03/2007", true, "05/03/2007"},
+        {"A20", "05-03-2007", false, ""},
+        {"A20", "31/02/2007", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.value);
+        exec("DELETE FROM DIVISE");
+        writeLegacy("INITAB/DIVISE", legacyTable("DIVISE.DB",
+                                                 {"Codice A5", "Descrizione A30", "Cambio N",
+                                                  "DataUltimoAggiornamento " + c.type, "Cambio2 N"},
+                                                 {{"USD", "Dollaro", "1,1", c.value, ""}}));
+        press("ButtonImpDivise");
+        EXPECT_EQ(ui.shown("Elaborazione completata"), c.completes);
+        if (c.completes) {
+            EXPECT_EQ(value("SELECT DATAULTIMOAGGIORNAMENTO FROM DIVISE"), c.stored);
+        } else {
+            EXPECT_TRUE(logHas("DataUltimoAggiornamento")) << join(ui.log(), "\n");
+            EXPECT_TRUE(logHas(c.value));
+            EXPECT_EQ(value("SELECT COUNT(*) FROM DIVISE"), "0");
+        }
+    }
 }
 
 TEST_F(CodeTables, FrasiNCreatedWhenMissing) {

@@ -159,6 +159,7 @@ TEST_F(Documents, ABadTypedDateStopsTheImportBeforeAnything) {
     bolle({header("10/01/2020", 5, 1)}, {});
     runFamily("ButtonImportDDT", {"32/13/2020", "", "", ""});
     EXPECT_TRUE(ui.errorShown());
+    EXPECT_EQ(ui.log(), std::vector<std::string>{"La tabella BOLLE non è stata trovata"});
     EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
     EXPECT_EQ(value("SELECT GEN_ID(IDDDTCOUNTER, 0) FROM RDB$DATABASE"), "0");
 }
@@ -241,6 +242,64 @@ TEST_F(Documents, AHeaderTableThatCannotBeOpenedEndsTheRunAndRollsItBack) {
     form().Sessione.IBTransaction1.commitRetaining();
     EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
     EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHEDDT"), "0");
+}
+
+// A series folder that is a symbolic link to a place outside the working
+// directory is not followed: the run ends and nothing is imported.
+TEST_F(Documents, ASeriesFolderLinkedOutsideTheArchiveIsRefused) {
+    namespace fs = std::filesystem;
+    bolle({header("10/01/2020", 1, 10)}, {row(10, 1, "A1")});
+    const fs::path outside = fs::path(legacyDir()).parent_path().parent_path() / "altrove";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::copy(legacyDir() + "BOLLE", outside, fs::copy_options::recursive);
+    fs::create_directory_symlink(outside, legacyDir() + "FUORI");
+    linee({{"FUORI", "DDT", "FUORI\\", "FUORI\\RIGHE\\", "RBOLLE"}});
+    fs::rename(outside / "BOLLE.DB", outside / "FUORI.DB");
+
+    runFamily("ButtonImportDDT");
+    EXPECT_TRUE(ui.errorShown());
+    EXPECT_TRUE(logHasLine("La tabella FUORI non è stata trovata")) << join(ui.log(), "\n");
+    EXPECT_FALSE(ui.shown("Importazione completata"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
+
+    // A link that stays inside the archive is followed.
+    fs::remove(legacyDir() + "FUORI");
+    fs::create_directory_symlink(legacyDir() + "BOLLE", legacyDir() + "DENTRO");
+    linee({{"BOLLE", "DDT", "DENTRO\\", "DENTRO\\RIGHE\\", "RBOLLE"}});
+    runFamily("ButtonImportDDT");
+    EXPECT_TRUE(ui.shown("Importazione completata")) << join(ui.log(), "\n");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHEDDT"), "1");
+}
+
+// A rows table of another layout (a code table, rows keyed on a text) is
+// refused before anything is written, instead of headers without rows.
+TEST_F(Documents, ARowsTableOfAnotherLayoutIsRefused) {
+    struct Case {
+        std::string what;
+        legacy::FixtureTable rows;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"code table", legacyTable("RBOLLE.DB", {"Codice A10", "Descrizione A40"}, {{"1", "x"}}),
+         "la sua chiave non inizia con un campo come Codice"},
+        {"text key", legacyTable("RBOLLE.DB", positionalFields(kDdtRowFields, 2, {{0, "Serie A10"}, {1, "NRiga S"}}),
+                                 {}),
+         "la sua chiave non inizia con un campo come Codice"},
+        {"too few fields", legacyTable("RBOLLE.DB", positionalFields(6, 2, {{0, "CodiceDocumento I"}, {1, "NRiga S"}}),
+                                       {}),
+         "ha 6 campi, ne servono almeno 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bolle({header("10/01/2020", 1, 10), header("11/01/2020", 2, 20)}, {});
+        writeLegacy("BOLLE/RIGHE", c.rows);
+        runFamily("ButtonImportDDT");
+        EXPECT_TRUE(ui.errorShown());
+        EXPECT_TRUE(logHasLine("La tabella RBOLLE non è una tabella di righe di BOLLE: " + c.reason))
+            << join(ui.log(), "\n");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM DDT"), "0");
+    }
 }
 
 // --- Salvon ------------------------------------------------------------------------

@@ -122,12 +122,21 @@ TEST(ImportHelpers, ValueForms) {
         {F::NumberDot, "", null},
         {F::DateMonthFirst, "25/03/2007", std::string("03/25/2007")},
         {F::DateMonthFirst, "", null},
-        {F::DateMonthFirst, "31/02/2007", std::string("31/02/2007")},  // refused by the database
+        {F::DateMonthFirst, "05/03/2007 10:30:00", std::string("03/05/2007")},  // a timestamp's date part
         {F::SqlDate, "05/03/2007", std::string("2007-03-05")},
+        {F::SqlDate, "05/03/07", std::string("2007-03-05")},
+        {F::SqlDate, "05/03/2007 10:30:15", std::string("2007-03-05 10:30:15")},
         {F::SqlDate, "", null},
-        {F::SqlDate, "marzo", std::string("marzo")},  // refused by the database
+        {F::SqlDateAlways, "", std::string("")},
+        {F::SqlDateAlways, "29/02/2008", std::string("2008-02-29")},
     };
     for (const auto& [forma, in, out] : cases) EXPECT_EQ(sqlValue(forma, in), out) << in;
+
+    // A text that is not a date in the documented form never reaches a date
+    // column (the database would read "05-03-2007" month first).
+    for (F form : {F::SqlDate, F::SqlDateAlways, F::DateMonthFirst})
+        for (const char* bad : {"05-03-2007", "2007-03-05", "31/02/2007", "marzo", "5/3", "05/03/2007 25:00"})
+            EXPECT_THROW(sqlValue(form, bad), InvalidValue) << static_cast<int>(form) << " " << bad;
 }
 
 TEST(ImportHelpers, ArchivePartsStayInsideTheWorkingDirectory) {

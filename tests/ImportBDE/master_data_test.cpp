@@ -82,26 +82,27 @@ TEST_F(MasterData, ImportAnamagWritesArticleAndProgressRows) {
                   {"A1", N, "Vite 3/4´", "PZ'", "22", "1234,5", "12,25", "05/03/2007", "dell´Orto", N},
                   {"A2", "XL", "Bullone", N, N, N, N, N, N, N},
                   {"A3", N, "Rondella", N, N, N, N, N, N, N}}));
-    // One progress row per legacy article, the refused article's too.
+    // One progress row per article written: the refused article has none.
     EXPECT_EQ(rows("SELECT CODICE, '[' || ESTENSIONE || ']', MAGAZZINO, IDAPERTURA, GIACENZAINIZIALE, UBICAZIONE, "
                     "ULTIMADATAACQUISTO FROM PROGMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{
                   {"A1", "[]", "2", "0", "10,5", "Scaff. ´B´", "31/12/2004"},
                   {"A2", "[XL]", "2", "0", N, N, N},
-                  {"DUP", "[X]", "2", "0", N, N, N},
                   {"A3", "[]", "2", "0", N, N, N}}));
     EXPECT_EQ(ui.lastProgress(), 100);
+    EXPECT_EQ(ui.runSummaries().back().written, 6);
+    EXPECT_EQ(ui.runSummaries().back().rejected, 1);
 
     // Running again without a reset: code and extension are unique in the
-    // company database, so every article is refused and logged, while the
-    // progress rows, independent of their article, are written again.
+    // company database (also without extension), so every article is refused
+    // and logged, and no progress row is counted twice.
     press("ButtonImportAnamag");
     EXPECT_TRUE(ui.shown("Importazione completata"));
     errors = 0;
     for (const auto& l : ui.log()) errors += l.rfind("Errore interno: ", 0) == 0;
     EXPECT_EQ(errors, 4);
     EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG WHERE ID>0"), "3");
-    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "8");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "3");
 
     press("ButtonAzzeraAnamag");
     EXPECT_TRUE(ui.shown("Azzeramento completato"));
@@ -127,6 +128,30 @@ TEST_F(MasterData, ImportAnamagEdgeTables) {
     press("ButtonImportAnamag");
     EXPECT_TRUE(ui.shown("Importazione completata"));
     EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "0");
+}
+
+// A date kept as text in another form is never written with day and month
+// swapped: its article is refused with a line naming the field and the
+// value, and nothing of it stays; the other articles go in.
+TEST_F(MasterData, ArticleDatesThatAreNotDates) {
+    LegacyLayout layout = kAnamagLayout;
+    for (auto& [name, type] : layout)
+        if (name == "DataCreazione") type = "A12";
+    writeLegacy("ANAMAG", table("ANAMAG.DB", layout,
+                                {{{"Codice", "OK"}, {"DataCreazione", "05/03/2007"}},
+                                 {{"Codice", "SWAP"}, {"DataCreazione", "05-03-2007"}},
+                                 {{"Codice", "NODAY"}, {"DataCreazione", "31/02/2007"}},
+                                 {{"Codice", "EMPTY"}}}));
+    press("ButtonImportAnamag");
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(rows("SELECT CODICE, DATACREAZIONE FROM ANAMAG ORDER BY CODICE"),
+              (std::vector<std::vector<std::string>>{{"EMPTY", N}, {"OK", "05/03/2007"}}));
+    EXPECT_EQ(rows("SELECT CODICE FROM PROGMAG ORDER BY CODICE"),
+              (std::vector<std::vector<std::string>>{{"EMPTY"}, {"OK"}}));
+    EXPECT_TRUE(logHas("Il campo DataCreazione (colonna DATACREAZIONE): \"05-03-2007\" non è una data"))
+        << join(ui.log(), "\n");
+    EXPECT_TRUE(logHas("\"31/02/2007\" non è una data"));
+    EXPECT_EQ(ui.runSummaries().back().rejected, 2);
 }
 
 TEST_F(MasterData, CurrentWarehouseMustBeAWholeNumber) {
@@ -177,10 +202,18 @@ TEST_F(MasterData, Belvoro3ColumnsAndClassification5Update) {
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(3,'A1','X','OLD')",
                             "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE,CLASSIFICAZIONE5) VALUES(4,'A2',NULL,'OLD')"})
         exec(sql);
-    anamag({{{"Codice", "A1"}, {"PresidioSanitario", "PMC"}}, {{"Codice", "A2"}}, {{"Codice", "ZZ"}}},
-           kBelvoro3Fields);
+    // A code longer than ANAMAG.CODICE matches no article (nothing logged).
+    LegacyLayout wideCodes = plus(kAnamagLayout, kBelvoro3Fields);
+    wideCodes.front().second = "A40";
+    writeLegacy("ANAMAG", table("ANAMAG.DB", wideCodes,
+                                {{{"Codice", "A1"}, {"PresidioSanitario", "PMC"}},
+                                 {{"Codice", "A2"}},
+                                 {{"Codice", "ZZ"}},
+                                 {{"Codice", std::string(35, 'L')}, {"PresidioSanitario", "LUNGO"}}}));
     press("Button34");
     EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_FALSE(ui.errorShown());
+    EXPECT_TRUE(ui.log().empty()) << join(ui.log(), "\n");
     EXPECT_EQ(rows("SELECT ID, CLASSIFICAZIONE5 FROM ANAMAG ORDER BY ID"),
               (std::vector<std::vector<std::string>>{{"1", "PMC"}, {"2", "PMC"}, {"3", "OLD"}, {"4", N}}));
 }
@@ -320,7 +353,7 @@ TEST_F(MasterData, ImportFornitoriByPosition) {
     const std::vector<Case> cases = {
         {81, {"7", "v2´", "1500,75", "31/12/2004", "v76´", "v79´", "v80´"}},
         {60, {"7", "v2´", "1500,75", "31/12/2004", N, N, N}},
-        {25, {"7", "v2´", N, N, N, N, N}},
+        {32, {"7", "v2´", "1500,75", N, N, N, N}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -334,6 +367,14 @@ TEST_F(MasterData, ImportFornitoriByPosition) {
                         "FROM FORNITO"),
                   std::vector<std::vector<std::string>>{c.expected});
     }
+    // Fewer fields than those read by position: another table, refused
+    // before anything is written.
+    writeLegacy("FORNITO", suppliers(25, {"8"}));
+    press("ButtonFornitori");
+    EXPECT_TRUE(ui.errorShown());
+    EXPECT_FALSE(ui.shown("Importazione completata"));
+    EXPECT_TRUE(logHas("La tabella FORNITO non ha la struttura attesa: ha 25 campi, ne servono almeno 32"));
+    EXPECT_EQ(value("SELECT CODICE FROM FORNITO"), "7");
     // Missing table.
     std::filesystem::remove_all(legacyDir() + "FORNITO");
     press("ButtonFornitori");
@@ -390,6 +431,20 @@ TEST_F(MasterData, ZonesAndAgentsByClassAndZone) {
     // record has no agent.
     EXPECT_EQ(rows("SELECT CLASSIFICAZIONE, ZONA, AGENTE FROM CLASSZONAAGE ORDER BY AGENTE"),
               (std::vector<std::vector<std::string>>{{"1", "N", "A01"}, {"1", "S", "A02"}}));
+
+    // Descriptions longer than the columns they are compared with match
+    // nothing: the run goes on and ends as usual, nothing logged.
+    const std::string longText(60, 'x');
+    writeLegacy("INITAB/CLZOAGE", table("CLZOAGE.DB", {{"Classe", "A80"}, {"Zona", "A80"}, {"Agente", "A5"}},
+                                     {{{"Classe", longText}, {"Zona", "Nord"}, {"Agente", "A05"}},
+                                      {{"Classe", "Ferramenta"}, {"Zona", longText}, {"Agente", "A06"}},
+                                      {{"Classe", "Ferramenta"}, {"Zona", "Nord"}, {"Agente", "A07"}}}));
+    exec("DELETE FROM CLASSZONAAGE");
+    press("ButtonImportClassZonaAge");
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_FALSE(ui.errorShown());
+    EXPECT_TRUE(ui.log().empty()) << join(ui.log(), "\n");
+    EXPECT_EQ(rows("SELECT AGENTE FROM CLASSZONAAGE"), (std::vector<std::vector<std::string>>{{"A07"}}));
 }
 
 TEST_F(MasterData, ResetsAskFirst) {
