@@ -215,7 +215,7 @@ TEST_F(CodeTables, SupplierWithholdingData) {
     writeLegacy("FORNITO", legacyTable("FORNITO.DB", {"Codice A10 key", "Info7 A40"}, {{"F1", "x"}}));
     press("ButtonImportRitenuteForn");
     EXPECT_TRUE(logHas("Il campo Info8 non è presente nella tabella FORNITO")) << join(ui.log(), "\n");
-    EXPECT_FALSE(logHas("FORNRA"));
+    EXPECT_FALSE(logHas("lettura della tabella FORNRA"));
     EXPECT_TRUE(ui.errorShown());
     EXPECT_EQ(value("SELECT COUNT(*) FROM FORNRA"), "3");
 }

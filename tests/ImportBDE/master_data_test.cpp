@@ -292,9 +292,31 @@ TEST_F(MasterData, FailedCustomerRunRollsBack) {
               (std::vector<std::vector<std::string>>{{"2", "Esistente"}}));
 }
 
+// A supplier table of `fieldCount` fields: position 0 the code, position 40 a date
+// (when the table reaches it), the others texts named by position.
+legacy::FixtureTable suppliers(int fieldCount, const std::vector<std::string>& codes) {
+    LegacyLayout c;
+    for (int i = 0; i < fieldCount; ++i)
+        c.push_back({"F" + std::to_string(i), i == 40 ? "D" : i == 31 ? "N" : "A20"});
+    std::vector<Record> records;
+    for (const auto& code : codes) {
+        Record r;
+        for (int i = 0; i < fieldCount; ++i) r["F" + std::to_string(i)] = "v" + std::to_string(i) + "'";
+        r["F0"] = code;
+        if (fieldCount > 31) r["F31"] = "1500,75";
+        if (fieldCount > 40) r["F40"] = "31/12/2004";
+        r["F20"] = "1";  // ALLEGATOIVA
+        r["F21"] = "0";  // MODELLO102
+        if (fieldCount > 23) r["F23"] = "2";  // NUMEROFATTURE
+        if (fieldCount > 45) r["F45"] = "1";  // ESISTERITENUTAACC
+        records.push_back(r);
+    }
+    return table("FORNITO.DB", c, records);
+}
+
 TEST_F(MasterData, CodesThatAreNotNumbers) {
     writeLegacy("CLIENTI", table("CLIENTI.DB", kCustomerFields, {{{"Codice", "5"}}, {{"Codice", "C01"}}}));
-    writeLegacy("FORNITO", table("FORNITO.DB", {{"Codice", "A6"}, {"RagSoc", "A40"}}, {{{"Codice", "F1"}}}));
+    writeLegacy("FORNITO", suppliers(32, {"F1"}));
     struct Case {
         const char* field;
         const char* start;
@@ -321,28 +343,6 @@ TEST_F(MasterData, CodesThatAreNotNumbers) {
     }
     close();
     EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENTI"), "0");
-}
-
-// A supplier table of `fieldCount` fields: position 0 the code, position 40 a date
-// (when the table reaches it), the others texts named by position.
-legacy::FixtureTable suppliers(int fieldCount, const std::vector<std::string>& codes) {
-    LegacyLayout c;
-    for (int i = 0; i < fieldCount; ++i)
-        c.push_back({"F" + std::to_string(i), i == 40 ? "D" : i == 31 ? "N" : "A20"});
-    std::vector<Record> records;
-    for (const auto& code : codes) {
-        Record r;
-        for (int i = 0; i < fieldCount; ++i) r["F" + std::to_string(i)] = "v" + std::to_string(i) + "'";
-        r["F0"] = code;
-        if (fieldCount > 31) r["F31"] = "1500,75";
-        if (fieldCount > 40) r["F40"] = "31/12/2004";
-        r["F20"] = "1";  // ALLEGATOIVA
-        r["F21"] = "0";  // MODELLO102
-        if (fieldCount > 23) r["F23"] = "2";  // NUMEROFATTURE
-        if (fieldCount > 45) r["F45"] = "1";  // ESISTERITENUTAACC
-        records.push_back(r);
-    }
-    return table("FORNITO.DB", c, records);
 }
 
 TEST_F(MasterData, ImportFornitoriByPosition) {
