@@ -1,6 +1,7 @@
 #include "ImportBDE/helpers.h"
 
 #include <cstdio>
+#include <variant>
 
 #include "common/format.h"
 #include "common/text.h"
@@ -98,7 +99,13 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
         case ValueForm::NumberDot: return fb::nullIfEmpty(replaceAll(text, ",", "."));
         case ValueForm::SqlDate: {
             if (text.empty()) return fb::Param{};
-            const std::string sql = ReturnSQLDate(text);
+            std::string sql = ReturnSQLDate(text);
+            // A day-first date with "." or "-" (05.03.2007, 05-03-2007) is the
+            // same date: never left to the database, which reads "-" month first.
+            if (sql.empty()) {
+                const std::string normalised = NormalizzaDataTesto(trim(text));
+                if (!normalised.empty()) sql = ReturnSQLDate(normalised);
+            }
             return sql.empty() ? text : sql;
         }
         case ValueForm::SqlDateAlways: return ReturnSQLDate(text);
@@ -118,6 +125,15 @@ ValueForm formForField(ValueForm form, legacy::FieldType type) {
     if (form != ValueForm::Converted) return form;
     const bool date = type == legacy::FieldType::Date || type == legacy::FieldType::Timestamp;
     return date ? ValueForm::SqlDate : ValueForm::FreeText;
+}
+
+std::string sourceColumnText(const fb::Statement& row, int column, bool* isDate) {
+    if (isDate) *isDate = false;
+    if (row.isNull(column)) return {};
+    const fb::Value v = row.value(column);
+    if (const double* d = std::get_if<double>(&v)) return floatToText(*d, '.');
+    if (isDate) *isDate = std::holds_alternative<Date>(v) || std::holds_alternative<fb::Timestamp>(v);
+    return row.asString(column);
 }
 
 std::string TogliZeriIniziali(const std::string& code) {
