@@ -279,10 +279,10 @@ std::optional<long long> BandGeneration::find(const std::string& reference, cons
 
 std::optional<long long> BandGeneration::conditionSlot(const std::string& band, const ModelRow& r, int slot) {
     const std::string& k = r.condition[slot - 1];
-    static const std::pair<const char*, const char*> kReferences[] = {
-        {"Concess", "2"}, {"Grossisti", "3"}, {"Export", "4"}, {"BigCust", "5"}};
-    static const std::pair<const char*, const char*> kDiscountTypes[] = {
-        {"1", "6"}, {"2", "1"}, {"3", "2"}, {"4", "3"}, {"5", "4"}, {"6", "5"}};
+    using Choices = std::vector<std::pair<std::string_view, const char*>>;
+    // The reference list of a condition; of "Sconti", by the type of discounts.
+    static const Choices kReferences = {{"Concess", "2"}, {"Grossisti", "3"}, {"Export", "4"}, {"BigCust", "5"}};
+    static const Choices kDiscountTypes = {{"1", "6"}, {"2", "1"}, {"3", "2"}, {"4", "3"}, {"5", "4"}, {"6", "5"}};
     if (k == "Scaglioni") return 7;
     const bool discounts = k == "Sconti";
     std::string reference;
