@@ -581,7 +581,8 @@ void importSupplierCatalogue(RunHost& host, const TQueryFB& catalogue, const TQu
         const std::string code = SostituisciApici(row.text(Code));
         const std::string supplier = SostituisciApici(row.text(Supplier));
         fb::Params key;
-        const std::string where = keyCondition("CODICE", code, key) + " AND " + keyCondition("CODICEFORN", supplier, key);
+        std::string where = keyCondition("CODICE", code, key);  // in this order: the values follow it
+        where += " AND " + keyCondition("CODICEFORN", supplier, key);
         fb::Statement& exists = run.statement("SELECT COALESCE(COUNT(*),0) TOT FROM LISTINO WHERE " + where + " ");
         exists.execute(key);
         const long long found = exists.next() ? exists.asInt64(0) : 0;

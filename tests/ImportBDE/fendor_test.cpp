@@ -128,11 +128,12 @@ TEST_F(Fendor, MarkupFromSellingPriceAndNetPlusCharges) {
 }
 
 TEST_F(Fendor, ProgressRowsCarcassesAndClassifications) {
-    anamag({{{"Codice", "A100"}, {"Info2", "1"}, {"QuantitaPresente", "3"}},
+    anamag({{{"Codice", "A100"}, {"EstensioneCodice", "X"}, {"Info2", "1"}, {"QuantitaPresente", "3"}},
             {{"Codice", "B200"}, {"Info2", "0"}}});
     exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(1,'A100',NULL)");
     exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(2,'A100','X')");
     exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(3,'B200',NULL)");
+    exec("INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(4,'A100','Y')");
 
     press("ButtonProgMagFendor");
     EXPECT_TRUE(logHasLine("Record importati: 3"));
@@ -143,7 +144,7 @@ TEST_F(Fendor, ProgressRowsCarcassesAndClassifications) {
     press("ButtonImportArtCollFendor");
     EXPECT_TRUE(logHasLine("Carcasse importate: 1"));
     EXPECT_EQ(rows("SELECT ID, CODICEARTCOLL FROM ANAMAG ORDER BY ID"),
-              (Rows{{"1", "A100U"}, {"2", "A100U"}, {"3", N}}));
+              (Rows{{"1", "A100U"}, {"2", "A100U"}, {"3", N}, {"4", N}}));  // its extension or none
 
     const LegacyLayout classes = {{"Codice", "A10"}, {"Descrizione", "A40"}};
     writeLegacy("INITAB/CLASSIM", table("CLASSIM.DB", classes,

@@ -126,6 +126,9 @@ TEST(ImportHelpers, ValueForms) {
         {F::SqlDate, "05/03/2007", std::string("2007-03-05")},
         {F::SqlDate, "", null},
         {F::SqlDate, "marzo", std::string("marzo")},  // refused by the database
+        // Day first whatever the separator: never left to the database, which reads "-" month first.
+        {F::SqlDate, "05-03-2007", std::string("2007-03-05")},
+        {F::SqlDate, "05.03.2007", std::string("2007-03-05")},
     };
     for (const auto& [forma, in, out] : cases) EXPECT_EQ(sqlValue(forma, in), out) << in;
 }
