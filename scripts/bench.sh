@@ -12,6 +12,7 @@
 #   clinum_bench        "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
 #   export_bench M      delivery-note export of M article lines ($EXPORT_N, default 200000)
 #   integrations_bench  "Genera NRIGA su MOVMAG" ($INTEGRATIONS_N and 10x movements)
+#   fendor_bench        "Import Anamag FENDOR" update pass ($FENDOR_N articles, default 100000)
 set -euo pipefail
 BUILD=${1:?build folder}
 N=${2:-100000}
@@ -49,6 +50,11 @@ echo "== Export DDT VRL, $EXPORT_N righe articolo"
 echo
 echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N:-10000} * 10 )) movimenti"
 "$BUILD/bench/integrations_bench" "${INTEGRATIONS_N:-10000}"
+# Fendor article master: "Import Anamag FENDOR" run again over FENDOR_N articles
+# already present (default 100000) against a bare prepared update loop.
+echo
+echo "== Import Anamag FENDOR (aggiornamento), ${FENDOR_N:-100000} articoli"
+"$BUILD/bench/fendor_bench" "${FENDOR_N:-100000}" $(runs 3)
 echo
 echo "== Rapporti (mediane)"
 printf '  %-56s %12s %12s\n' "" "reale" "CPU"

@@ -73,6 +73,35 @@ python3 "$ROOT/demo/corvela_source.py" "$HOST/corvela.sqlite"
 export BRIVONA_CORVELA_ODBC="Driver=SQLite3;Database=$HOST/corvela.sqlite"
 # --- end Corvela source ------------------------------------------------------------
 
+# --- Fendor archive ----------------------------------------------------------------
+# The Fendor profile runs as users 2 and 3 (warehouses 1 and 2) on a company
+# database of its own and on the Fendor-layout legacy archive FENDOR\
+# (demo/gen_50_fendor.py), with its price-list archive, PX supplier catalogue,
+# arcst archive and statistics database (schema/pricelist.sql, arcst.sql,
+# stat.sql); demo/steps_50_fendor.txt runs its commands.
+echo "== Archivi Fendor"
+FENDOR=$HOST/archivi/fendor
+mkdir -p "$FENDOR"
+for db in archivio:company listino:pricelist px:pricelist arcst:arcst statistiche:stat; do
+  isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$FENDOR/${db%%:*}.fdb' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+  isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/${db##*:}.sql" "$FENDOR/${db%%:*}.fdb"
+done
+python3 "$ROOT/demo/gen_50_fendor.py" "$HOST/.desc" "$HOST/.fendor-sql"
+for db in px arcst; do
+  isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.fendor-sql/$db.sql" "$FENDOR/$db.fdb"
+done
+isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.fendor-sql/company.sql" "$FENDOR/archivio.fdb"
+for user in 2:1 3:2; do
+  "$TOOLS" --host-dir "$HOST" setup --user "${user%%:*}" --name "FENDOR${user##*:}" --company FENDOR \
+    --param "Archivio=$FENDOR/archivio.fdb" --param "Directory di lavoro=$HOST/legacy/FENDOR/" \
+    --param "MagazzinoCorrente=${user##*:}" --param "Directory listino=$FENDOR/listino.fdb" \
+    --param "Directory listino PX=$FENDOR/px.fdb" --param "Archivio arcst=$FENDOR/arcst.fdb" \
+    --param "ArchivioStat=$FENDOR/statistiche.fdb" >/dev/null
+done
+# --- end Fendor archive ------------------------------------------------------------
+
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue

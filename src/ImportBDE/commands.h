@@ -17,5 +17,7 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// The Fendor profile and the KVD catalogue copy (fendor_commands.cpp).
+void registerFendorCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

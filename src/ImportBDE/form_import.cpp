@@ -154,6 +154,10 @@ const DesignRow kDesign[] = {
     {"TabSheet2", {"Button16", "Button17"}},
     {"TabSheet2", {"ButtonScadCli"}},
     {"GroupConsolidaAperture", {"Button11"}},
+    {"GroupStatFtFendor", {"EditAnnoStatFt", "EditMeseInizioStatFt", "EditMeseFineStatFt"}},
+    {"GroupStatFtFendor", {"ButtonAzzeraStatVen", "ButtonGiraStatFt"}},
+    {"GroupStatFtFendor", {"LabelArcstStatFt"}},
+    {"GroupStatFtFendor", {"LabelArchivioStatFt"}},
 };
 
 void arrangePages(Controls& c) {
@@ -341,6 +345,7 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerFendorCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <variant>
 
 #include "common/format.h"
 #include "common/paths.h"
@@ -153,6 +154,15 @@ ValueForm formForField(ValueForm form, legacy::FieldType type) {
     if (form != ValueForm::Converted) return form;
     const bool date = type == legacy::FieldType::Date || type == legacy::FieldType::Timestamp;
     return date ? ValueForm::SqlDate : ValueForm::FreeText;
+}
+
+std::string sourceColumnText(const fb::Statement& row, int column, bool* isDate) {
+    if (isDate) *isDate = false;
+    if (row.isNull(column)) return {};
+    const fb::Value v = row.value(column);
+    if (const double* d = std::get_if<double>(&v)) return floatToText(*d, '.');
+    if (isDate) *isDate = std::holds_alternative<Date>(v) || std::holds_alternative<fb::Timestamp>(v);
+    return row.asString(column);
 }
 
 std::string TogliZeriIniziali(const std::string& code) {

@@ -46,7 +46,7 @@ enum class ValueForm {
     FreeText,        // apostrophes turned into the acute accent; NULL when empty
     NumberDot,       // every "," turned into "."; NULL when empty
     DateMonthFirst,  // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
-    SqlDate,         // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
+    SqlDate,         // through ReturnSQLDate (yyyy-mm-dd; "." and "-" read as "/"); NULL when empty
     SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
     Converted,       // a field of a date type as SqlDate, any other as FreeText
 };
@@ -67,6 +67,12 @@ public:
 // The form a legacy field of `type` is written in: Converted settled by the
 // type (Date and Timestamp are date types), any other form unchanged.
 ValueForm formForField(ValueForm form, legacy::FieldType type);
+
+// A column of a row read from another Firebird database (price-list
+// catalogue, arcst archive) in the legacy text forms: numbers with "."
+// whatever the library's separator, dates dd/mm/yyyy, NULL as "". With
+// `isDate`, whether the column is a date (its text then goes as SqlDate).
+std::string sourceColumnText(const fb::Statement& row, int column, bool* isDate = nullptr);
 
 // The code from its first character that is not '0'; "" for zeros only.
 std::string TogliZeriIniziali(const std::string& code);

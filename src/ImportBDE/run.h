@@ -72,13 +72,16 @@ private:
 class Run {
 public:
     explicit Run(RunHost& host);
+    // A run whose statements, commit and rollback are those of `transaction`
+    // (a secondary database of the session) instead of IBTransaction1.
+    Run(RunHost& host, fb::Transaction& transaction);
     virtual ~Run();  // not finished: rolls back (retaining) at once
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     RunHost& host() { return host_; }
     TTabXForm& session();
-    fb::Transaction& transaction();  // IBTransaction1 of the session
+    fb::Transaction& transaction();  // IBTransaction1 of the session, or the run's own
     fb::Statement& statement(const std::string& sql) { return statements_.prepare(sql); }
 
     // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
@@ -124,6 +127,7 @@ protected:
     void markDeclined() { declined_ = true; }
 
     RunHost& host_;
+    fb::Transaction& transaction_;
     StatementCache statements_;
     bool finished_ = false;
 
@@ -137,6 +141,7 @@ class TolerantImport : public Run {
 public:
     // Clears MemoLog, sets ProgressDati to 0 and the decimal separator to ".".
     explicit TolerantImport(RunHost& host);
+    TolerantImport(RunHost& host, fb::Transaction& transaction);
     ~TolerantImport() override;
 
     // Executes with bound values; a failure logs "Errore interno: " followed by

@@ -41,6 +41,30 @@ inline const LegacyLayout kAnamagLayout = {
     {"UltimoPrezzoAcquisto", "N"}, {"Ubicazione", "A15"},
 };
 
+// ANAMAG.DB of the Fendor legacy archive: two descriptions, class and
+// group, the selling prices of the price lists and three quantity breaks.
+inline const LegacyLayout kFendorAnamagLayout = {
+    {"Codice", "A20"},              {"EstensioneCodice", "A5"},      {"CodiceArticolo2", "A20"},
+    {"TipoArticolo", "A5"},         {"PrimaDescrizione", "A40"},     {"SecondaDescrizione", "A40"},
+    {"Classe", "A10"},              {"Gruppo", "A10"},               {"UnitaDiMisura", "A3"},
+    {"CodIva", "A3"},               {"FornitorePrincipale", "A6"},   {"PrezzoListinoFornitore", "N"},
+    {"PercSconto1", "N"},           {"PercSconto2", "N"},            {"PercSconto3", "N"},
+    {"PrezzoAcquistoNetto", "N"},   {"PercOneri", "N"},              {"NettoPiuOneri", "N"},
+    {"PercRicaricoVendita", "N"},   {"PrezzoVendita", "N"},          {"CodicePrecedente", "A20"},
+    {"EstCodicePrecedente", "A5"},  {"CodiceSostituente", "A20"},    {"EstCodiceSostituente", "A5"},
+    {"Note", "A120"},               {"Classificazione1", "A20"},     {"Classificazione2", "A20"},
+    {"Info1", "A30"},               {"Info2", "A30"},                {"DataVariazionePrezzi", "D"},
+    {"PesoInKg", "N"},              {"GiacenzaIniziale", "N"},       {"PrezzoMedioIniziale", "N"},
+    {"QuantitaPresente", "N"},      {"PrezzoMedio", "N"},            {"OrdiniDaCli", "N"},
+    {"OrdiniAFor", "N"},            {"QAcquistata", "N"},            {"QVenduta", "N"},
+    {"QAltriCarichi", "N"},         {"QAltriScarichi", "N"},         {"ScortaMinima", "N"},
+    {"DataUltimoAcquisto", "D"},    {"DataUltimaVendita", "D"},      {"Ubicazione", "A15"},
+    {"PrezzoConcessionari", "N"},   {"PrezzoGrossisti", "N"},        {"PrezzoExport", "N"},
+    {"BigCust", "N"},               {"PrezzoScaglione1", "N"},       {"QuantitaScaglione1", "N"},
+    {"PrezzoScaglione2", "N"},      {"QuantitaScaglione2", "N"},     {"PrezzoScaglione3", "N"},
+    {"QuantitaScaglione3", "N"},
+};
+
 // A legacy table: each field "Name Type" or "Name Type key" (type codes of
 // the description format: A20, N, D, I, S, L, $, M40, ...), the records as
 // texts in field order.

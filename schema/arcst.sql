@@ -1,0 +1,71 @@
+/* The arcst archive of the Fendor profile (user parameter "Archivio arcst",
+   connection 4 of the session): the older Fendor management archive, from
+   which the import workspace copies the price exceptions and the monthly
+   sales statistics.
+   Run on an empty database created with DEFAULT CHARACTER SET WIN1252:
+   isql-fb -i arcst.sql arcst.fdb */
+SET SQL DIALECT 3;
+
+-- --- Fendor ---
+/* Price exceptions, in the column order the copy reads them (ID first, not
+   copied; then DATAINSERIMENTO to CODICE; PDF by name). */
+CREATE TABLE ECCEZIONI (
+  ID INTEGER NOT NULL,
+  DATAINSERIMENTO DATE,
+  OP1 VARCHAR(30),
+  OP2 VARCHAR(30),
+  DATAINIZIOVALIDITA DATE,
+  DATAFINEVALIDITA DATE,
+  ATTIVA VARCHAR(5),
+  TIPO VARCHAR(20),
+  DESCRIZIONE VARCHAR(120),
+  NOTEINTEGRATIVE VARCHAR(255),
+  CODICEARTICOLO VARCHAR(30),
+  CLASSIFICAZIONE1 VARCHAR(60),
+  CLASSIFICAZIONE2 VARCHAR(60),
+  MLI VARCHAR(30),
+  CODSCONTO VARCHAR(30),
+  CODICECLIENTE VARCHAR(10),
+  MODELLOPREZZO VARCHAR(30),
+  QUANTITA NUMERIC(18,4),
+  PREZZONETTO NUMERIC(18,5),
+  SCONTONETTO NUMERIC(15,4),
+  SCONTOEXTRA NUMERIC(15,4),
+  CODICE VARCHAR(30),
+  PDF VARCHAR(255),
+  CONSTRAINT PK_ECCEZIONI PRIMARY KEY (ID)
+);
+/* Customers excluded from an exception: the exception's code, the customer. */
+CREATE TABLE ECCESCL (
+  CODICEECCEZIONE VARCHAR(30) NOT NULL,
+  CODICECLIENTE VARCHAR(10)
+);
+CREATE TABLE CLIENTI (
+  CODICE VARCHAR(10) NOT NULL,
+  RAGSOC VARCHAR(100),
+  CONSTRAINT PK_CLIENTI PRIMARY KEY (CODICE)
+);
+/* Monthly invoiced (FT) and credited (NC) sales per article and customer. */
+CREATE TABLE STATFT (
+  ARTICOLO VARCHAR(30),
+  ANNO SMALLINT,
+  MESE SMALLINT,
+  CLIENTE VARCHAR(10),
+  AGENTE VARCHAR(10),
+  CLASSE VARCHAR(60),
+  GRUPPO VARCHAR(60),
+  PROVINCIA VARCHAR(30),
+  NAZIONE VARCHAR(30),
+  QUANTITAFT NUMERIC(18,4),
+  QUANTITANC NUMERIC(18,4),
+  QUANTITA NUMERIC(18,4),
+  VALOREFT NUMERIC(18,4),
+  VALORENC NUMERIC(18,4),
+  VALORE NUMERIC(18,4),
+  PREZZOMEDIOACQ NUMERIC(18,5),
+  VALOREACQ NUMERIC(18,4)
+);
+CREATE INDEX IX_STATFT_PERIODO ON STATFT (ANNO, MESE);
+
+COMMIT;
+-- --- end Fendor ---
