@@ -17,5 +17,7 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// Partners' CSV files: Tarvo supplier orders, Lunde models, variants and articles (csv_commands.cpp).
+void registerCsvCommands(TFormImport& form);
 
 }  // namespace brivona::importbde
