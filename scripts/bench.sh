@@ -12,6 +12,7 @@
 #   clinum_bench        "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
 #   export_bench M      delivery-note export of M article lines ($EXPORT_N, default 200000)
 #   integrations_bench  "Genera NRIGA su MOVMAG" ($INTEGRATIONS_N and 10x movements)
+#   csv_bench           Tarvo supplier orders from a CSV file of $CSV_N lines (ours / bare prepared loop)
 set -euo pipefail
 BUILD=${1:?build folder}
 N=${2:-100000}
@@ -49,6 +50,10 @@ echo "== Export DDT VRL, $EXPORT_N righe articolo"
 echo
 echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N:-10000} * 10 )) movimenti"
 "$BUILD/bench/integrations_bench" "${INTEGRATIONS_N:-10000}"
+# Tarvo CSV supplier orders: CSV_N lines (default 200000) against a bare prepared loop.
+echo
+echo "== Import ordini fornitori Tarvo, ${CSV_N:-200000} righe CSV"
+"$BUILD/bench/csv_bench" "${CSV_N:-200000}" $(runs 3)
 echo
 echo "== Rapporti (mediane)"
 printf '  %-56s %12s %12s\n' "" "reale" "CPU"
