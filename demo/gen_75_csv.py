@@ -118,12 +118,14 @@ def lunde():
                     code = f"A{part}{n % 10000:04d}{season}-{colour}"
                     price = f"{rnd.uniform(19, 390):.2f}"
                     lines.append(f"{code};{model};{description};{size};{price};abbigliamento donna")
+    # Footwear has no season marker: its variant is the size alone, one line
+    # per model and size.
     for part, model, description in SHOES:
         for number in range(36, 47):
-            for colour in COLOURS[:6]:
-                n += 1
-                lines.append(f"B{part}{n % 10000:04d};{model};{description} {colour.lower()};{number};"
-                             f"{rnd.uniform(49, 290):.2f};Scarpe uomo")
+            n += 1
+            colour = rnd.choice(COLOURS).lower()
+            lines.append(f"B{part}{n % 10000:04d};{model};{description} {colour};{number};"
+                         f"{rnd.uniform(49, 290):.2f};Scarpe uomo")
     for k in range(25):
         lines.append(f"CXYZ{k:04d};Cintura;Cintura in cuoio;TU;25.00;accessori")
     body = lines[1:]

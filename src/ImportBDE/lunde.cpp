@@ -342,18 +342,20 @@ void deriveArticles(RunHost& host, const std::string& path, const std::string& t
         }
         const std::string description = trim(utf8Left(a.colour + " " + a.description + " " + a.variant, 50));
 
+        bool wrote = false;
         for (const auto& size : sizes) {
             const fb::Params& values = articles.values(
                 {code, size, code3, description, s.code, a.modelName, variantCode, importTitle, a.code});
             std::vector<std::string> lines;
             std::string error;
-            if (run.execute(articles, values, lines, error)) {
-                if (!run.commitSoFar()) return false;
-            } else {
+            if (run.execute(articles, values, lines, error))
+                wrote = true;
+            else
                 logFailed(host, "Impossibile aggiungere nuovo articolo in anamag ", lines, error);
-            }
         }
-        return true;
+        // The articles of a line are committed together: a run that stops
+        // keeps those of the lines already done.
+        return !wrote || run.commitSoFar();
     });
     if (whole) run.finish("Operazione completata");
 }

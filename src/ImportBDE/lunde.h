@@ -9,8 +9,8 @@
 // Each command reads the file named in EditCSVLunde from its second line;
 // a line that cannot be read or is not recognised is logged with its number
 // or code and skipped, a statement that fails is logged with its text, and
-// the run goes on. Models and variants are committed at the end, articles
-// one by one.
+// the run goes on. Models and variants are committed at the end, the
+// articles of each line together.
 #pragma once
 
 #include <string>

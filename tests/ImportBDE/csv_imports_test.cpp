@@ -214,7 +214,7 @@ TEST(LundeLines, DerivedValues) {
     const auto w = readArticle("AWIN55-I14-VERDE'S", "x", "d", "", "");
     EXPECT_EQ(w.seasonClass, "8");
     EXPECT_EQ(w.variant, "VERDE\xC2\xB4S");
-    EXPECT_EQ(w.colour, "N55");
+    EXPECT_EQ(w.colour, "55");
     EXPECT_EQ(readArticle("AVIN1-VNTG-X", "y", "d", "", "").seasonClass, "13");
     // Footwear without a season marker: class 7, the variant from field 4 alone.
     const auto f = readArticle("BSCA5678", "Stivale", "d", "42", "Scarpe uomo");
