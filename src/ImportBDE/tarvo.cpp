@@ -144,7 +144,6 @@ void OrdersImport::run() {
             run_.progress(done_, total_);
             host_.ui().processEvents();
             ++done_;
-            run_.recordRead();
             if (!line(*file)) return;
         }
     } catch (const DelimitedTextError& e) {
@@ -175,24 +174,28 @@ bool OrdersImport::write(InsertWriter& writer, const fb::Params& values, const D
 
 bool OrdersImport::line(const DelimitedTextReader& line) {
     if (!line.readable()) {
+        run_.recordRead();
         fail(line, {line.problem()});
         return false;
     }
     const std::string key(line.field(1));
+    const bool newOrder = key != key_;
+    key_ = key;
+    // An order is one unit: its lines go in together or not at all.
+    if (newOrder) run_.beginUnit();
+    run_.recordRead();
     try {
-        if (key != key_) {
+        if (newOrder) {
             if (!ids_) ids_.emplace(run_.transaction(), ordf().generator);
             id_ = std::to_string(ids_->next());
             row_ = 1;
             headerPending_ = true;
-            run_.beginUnit();
         }
     } catch (const fb::Error& e) {
         if (e.isFatal()) throw;
         fail(line, {"Errore del database: " + e.text()});
         return false;
     }
-    key_ = key;
 
     fb::Params values;
     try {
