@@ -103,7 +103,7 @@ MODELS = [
 SHOES = [("SCA", "Stivale", "Stivale in pelle dell'alpino"), ("SCA", "Mocassino", "Mocassino \"college\""),
          ("SCA", "Sneaker", "Sneaker in tela écru")]
 SEASONS = ["-SS15", "-I14", "-VNTG"]
-COLOURS = ["ROSSO", "BLU", "NERO", "BIANCO", "VERDE", "BEIGE", "GRIGIO", "CAMMELLO", "BORDEAUX", "ÉCRU"]
+COLOURS = ["ROSSO", "BLU", "NERO", "BIANCO", "VERDE", "BEIGE", "GRIGIO", "CAMMELLO", "BORDEAUX", "ÉCRU", "ORO"]
 SIZES = ["XS", "S", "M", "L", "XL", "XXL"]
 
 
