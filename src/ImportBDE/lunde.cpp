@@ -173,7 +173,7 @@ Season season(const std::string& seasonClass) {
 }
 
 void chooseFile(TFormImport& form) {
-    const auto path = form.ui().chooseFile("Apri", "File CSV (*.csv)|*.csv|Tutti i file (*.*)|*.*");
+    const auto path = form.ui().chooseFile("Apri", kCsvFileFilter);
     if (path) form.controls().setText("EditCSVLunde", *path);
 }
 

@@ -14,6 +14,9 @@ namespace brivona::importbde {
 
 class RowWriter;
 
+// The filter of the file-open dialog of these commands (description|pattern pairs).
+inline constexpr const char* kCsvFileFilter = "File CSV|*.csv|Tutti i file|*.*";
+
 class CsvRun : public Run {
 public:
     // The log is kept; ProgressDati is left alone.

@@ -279,7 +279,7 @@ int DecodificaCodPagamentoTarvo(std::string_view text) {
 
 void importSupplierOrders(RunHost& host) {
     DecimalSeparatorScope separator('.');
-    const auto path = host.ui().chooseFile("Apri", "File CSV (*.csv)|*.csv|Tutti i file (*.*)|*.*");
+    const auto path = host.ui().chooseFile("Apri", kCsvFileFilter);
     if (!path) return;
     OrdersImport(host, *path).run();
 }
