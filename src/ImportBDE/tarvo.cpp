@@ -63,11 +63,6 @@ const std::unordered_map<std::string, int>& paymentCodes() {
     return codes;
 }
 
-// A field's text, or no value for "NULL".
-Supplied valueOf(std::string_view text) {
-    if (text == kNull) return std::nullopt;
-    return std::string(text);
-}
 // A part of a description: "NULL" is no text.
 std::string part(std::string_view text) { return text == kNull ? std::string() : trim(text); }
 
