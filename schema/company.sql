@@ -1266,3 +1266,17 @@ CREATE TABLE ECCESCL (
 
 COMMIT;
 -- --- end Fendor ---
+-- --- CSV imports ---
+/* The size grids of the article master: one row per size, in NRIGA order;
+   DESCRIZIONE2 is the size as an article's extension. The Lunde articles are
+   made one per size of the grid 'STD41_1/2'. */
+CREATE TABLE TAGLIEOPERATIVE (
+  CODICE VARCHAR(30) NOT NULL,
+  NRIGA INTEGER NOT NULL,
+  DESCRIZIONE VARCHAR(60),
+  DESCRIZIONE2 VARCHAR(10),
+  CONSTRAINT PK_TAGLIEOPERATIVE PRIMARY KEY (CODICE, NRIGA)
+);
+
+COMMIT;
+-- --- end CSV imports ---

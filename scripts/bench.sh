@@ -13,6 +13,7 @@
 #   export_bench M      delivery-note export of M article lines ($EXPORT_N, default 200000)
 #   integrations_bench  "Genera NRIGA su MOVMAG" ($INTEGRATIONS_N and 10x movements)
 #   fendor_bench        "Import Anamag FENDOR" update pass ($FENDOR_N articles, default 100000)
+#   csv_bench           Tarvo supplier orders from a CSV file of $CSV_N lines (ours / bare prepared loop)
 set -euo pipefail
 BUILD=${1:?build folder}
 N=${2:-100000}
@@ -55,6 +56,10 @@ echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N
 echo
 echo "== Import Anamag FENDOR (aggiornamento), ${FENDOR_N:-100000} articoli"
 "$BUILD/bench/fendor_bench" "${FENDOR_N:-100000}" $(runs 3)
+# Tarvo CSV supplier orders: CSV_N lines (default 200000) against a bare prepared loop.
+echo
+echo "== Import ordini fornitori Tarvo, ${CSV_N:-200000} righe CSV"
+"$BUILD/bench/csv_bench" "${CSV_N:-200000}" $(runs 3)
 echo
 echo "== Rapporti (mediane)"
 printf '  %-56s %12s %12s\n' "" "reale" "CPU"

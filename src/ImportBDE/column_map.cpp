@@ -230,6 +230,28 @@ const fb::Params& RowWriter::values(legacy::Cursor& record, std::span<const Supp
     return values_;
 }
 
+const fb::Params& RowWriter::values(std::initializer_list<Supplied> supplied) {
+    values_.clear();
+    auto next = supplied.begin();
+    for (const ColumnMap& c : columns_) {
+        switch (c.source) {
+            case Source::Literal:
+            case Source::Generator: break;
+            case Source::Constant: values_.push_back(sqlValue(c.form, c.from)); break;
+            case Source::Supplied:
+                if (next == supplied.end()) {
+                    values_.push_back(fb::Param{});
+                } else {
+                    const Supplied& s = *next++;
+                    values_.push_back(s ? sqlValue(c.form, *s) : fb::Param{});
+                }
+                break;
+            default: throw std::logic_error("la colonna " + c.column + " legge un campo legacy");
+        }
+    }
+    return values_;
+}
+
 fb::Statement& RowWriter::statement(Run& run) {
     if (!statement_ || run_ != &run) {
         statement_ = nullptr;

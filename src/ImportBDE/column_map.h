@@ -130,6 +130,11 @@ public:
                              std::string* readingError = nullptr);
     const fb::Params& values(legacy::Cursor& record, std::span<const Supplied> supplied,
                              std::string* readingError = nullptr);
+    // The values of a statement whose rows read no legacy field (a source
+    // that is not a legacy table, such as a CSV line): Supplied rows from
+    // `supplied` in order, Constant rows their text. std::logic_error when a
+    // row reads a legacy field.
+    const fb::Params& values(std::initializer_list<Supplied> supplied);
 
     // The statement, prepared on the run's transaction at the first call.
     fb::Statement& statement(Run& run);

@@ -19,5 +19,7 @@ void registerMasterDataCommands(TFormImport& form);
 void registerDocumentCommands(TFormImport& form);
 // The Fendor profile and the KVD catalogue copy (fendor_commands.cpp).
 void registerFendorCommands(TFormImport& form);
+// Partners' CSV files: Tarvo supplier orders, Lunde models, variants and articles (csv_commands.cpp).
+void registerCsvCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

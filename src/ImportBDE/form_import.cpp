@@ -346,6 +346,7 @@ void TFormImport::registerCommands() {
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
     importbde::registerFendorCommands(*this);
+    importbde::registerCsvCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

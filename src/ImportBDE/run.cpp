@@ -123,7 +123,8 @@ void Run::abandon() {
     }
 }
 
-bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines) {
+bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines,
+                     std::string* errorText) {
     fb::Statement* st = nullptr;
     try {
         st = &statement(sql);
@@ -133,12 +134,14 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
         ++summary_.rejected;
+        if (errorText) *errorText = e.text();
         failedLines = statementLines(st, sql, params);
         return false;
     }
 }
 
-bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines) {
+bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines,
+                     std::string* errorText) {
     fb::Statement* st = nullptr;
     try {
         st = &writer.statement(*this);
@@ -149,6 +152,7 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
         ++summary_.rejected;
+        if (errorText) *errorText = e.text();
         failedLines = statementLines(st, writer.sql(), params);
         return false;
     }

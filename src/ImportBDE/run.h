@@ -115,8 +115,11 @@ protected:
     // Executes `sql` (prepared once) with bound values; on failure fills
     // `failedLines` with the statement's lines, values rendered in (the text
     // itself when it cannot even be prepared).
-    bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines);
-    bool tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines);
+    // `errorText`, when given, gets the database's text of the failure.
+    bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines,
+                    std::string* errorText = nullptr);
+    bool tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines,
+                    std::string* errorText = nullptr);
     // The statement's lines with the values rendered in (the text itself when
     // it cannot even be prepared).
     std::vector<std::string> renderedLines(RowWriter& writer, const fb::Params& params);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "common/format.h"
+#include "common/text.h"
 #include "support/fbtest.h"
 
 namespace fs = std::filesystem;
@@ -209,6 +210,14 @@ Scenario parseScenario(const std::string& path) {
                 s.steps.push_back({Kind::Legacy, number, {}, {}, 0, {}});
             }
             s.steps.back().text += text + "\n";
+        } else if (word == "text") {
+            const auto parts = splitArguments(rest);
+            if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && parts[1] != "utf-8"))
+                malformed(path, number, "text NAME [utf-8]");
+            s.steps.push_back({Kind::Text, number, parts[0], {}, 0, {}});
+            s.steps.back().utf8 = parts.size() == 2;
+        } else if (word == "|" || text == "|") {
+            last(Kind::Text, "a line of a text file (\"|\") follows a \"text\"").content.push_back(rest);
         } else if (word == "param") {
             if (rest.find('=') == std::string::npos || rest[0] == '=') malformed(path, number, "param NAME=VALUE");
             s.steps.push_back({Kind::Param, number, rest, {}, 0, {}});
@@ -283,6 +292,12 @@ void replayScenario(const Scenario& scenario, const std::string& toolsPath) {
                 const Process p = runProcess(toolsPath, {"make-paradox", file, "--out", legacy}, host.dir(),
                                              work + "stderr.txt");
                 ASSERT_EQ(p.status, 0) << where << ": make-paradox failed\n" << p.err << p.out;
+                break;
+            }
+            case Kind::Text: {
+                std::string bytes;
+                for (const auto& l : step.content) bytes += l + "\r\n";
+                std::ofstream(host.dir() + step.text, std::ios::binary) << (step.utf8 ? bytes : utf8ToCp1252(bytes));
                 break;
             }
             case Kind::Param: {

@@ -11,7 +11,7 @@
 namespace brivona::test {
 
 struct ScenarioStep {
-    enum class Kind { Legacy, Param, Sql, Run, Query };
+    enum class Kind { Legacy, Param, Sql, Run, Query, Text };
     Kind kind;
     int line = 0;      // where the step starts in the file
     std::string text;  // description lines, NAME=VALUE, statement, runner arguments or query
@@ -21,6 +21,10 @@ struct ScenarioStep {
     int status = 0;
     // Query: the expected rows, each column as text ("<null>" for NULL).
     std::vector<std::vector<std::string>> rows;
+    // Text: the file's lines (written with CRLF) and whether it is written
+    // in UTF-8 rather than Windows-1252; `text` is its name in the host folder.
+    std::vector<std::string> content;
+    bool utf8 = false;
 };
 
 struct Scenario {
