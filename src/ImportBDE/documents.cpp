@@ -33,29 +33,6 @@ std::optional<Date> typedDate(const std::string& text) {
     return d;
 }
 
-struct Selection {
-    std::string index;  // "NDocumento" or "" (primary)
-    std::vector<legacy::Value> from, to;
-};
-
-// The index and key range of the header table for the four filter fields.
-Selection selection(const Filters& f) {
-    const std::string nf = trim(f.numberFrom), nt = trim(f.numberTo);
-    const bool df = !trim(f.dateFrom).empty(), dt = !trim(f.dateTo).empty();
-    Selection s;
-    if (!df && !dt) {
-        s.index = "NDocumento";
-        if (!nf.empty()) s.from = {nf};
-        if (!nt.empty()) s.to = {nt};
-        return s;
-    }
-    s.from.push_back(df ? legacy::Value{*typedDate(f.dateFrom)} : legacy::Value{std::string(kEarliestDate)});
-    if (!nf.empty()) s.from.push_back(nf);
-    s.to.push_back(dt ? legacy::Value{*typedDate(f.dateTo)} : legacy::Value{Date::today()});
-    if (!nt.empty()) s.to.push_back(nt);
-    return s;
-}
-
 // One import run of a family.
 class FamilyImport {
 public:
@@ -105,7 +82,7 @@ void FamilyImport::fail(const std::string& name, const std::string& folder, cons
 void FamilyImport::run() {
     if (family_.range) {
         try {
-            selection_ = selection(filters_);
+            selection_ = rangeSelection(filters_);
         } catch (const InvalidInput& e) {
             run_.abandon();
             host_.ui().error(e.what());
@@ -248,6 +225,23 @@ bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::init
 }
 
 }  // namespace
+
+Selection rangeSelection(const Filters& f) {
+    const std::string nf = trim(f.numberFrom), nt = trim(f.numberTo);
+    const bool df = !trim(f.dateFrom).empty(), dt = !trim(f.dateTo).empty();
+    Selection s;
+    if (!df && !dt) {
+        s.index = "NDocumento";
+        if (!nf.empty()) s.from = {nf};
+        if (!nt.empty()) s.to = {nt};
+        return s;
+    }
+    s.from.push_back(df ? legacy::Value{*typedDate(f.dateFrom)} : legacy::Value{std::string(kEarliestDate)});
+    if (!nf.empty()) s.from.push_back(nf);
+    s.to.push_back(dt ? legacy::Value{*typedDate(f.dateTo)} : legacy::Value{Date::today()});
+    if (!nt.empty()) s.to.push_back(nt);
+    return s;
+}
 
 // --- Descriptions -------------------------------------------------------------
 

@@ -341,6 +341,7 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerTorpaCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

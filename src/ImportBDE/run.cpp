@@ -66,7 +66,10 @@ fb::Statement& StatementCache::prepare(const std::string& sql) {
 
 // --- Run ------------------------------------------------------------------------
 
-Run::Run(RunHost& host) : host_(host), statements_(host.session().IBTransaction1) {}
+Run::Run(RunHost& host) : Run(host, host.session().IBTransaction1) {}
+
+Run::Run(RunHost& host, fb::Transaction& transaction)
+    : host_(host), transaction_(transaction), statements_(transaction) {}
 
 Run::~Run() {
     abandon();
@@ -90,8 +93,6 @@ void Run::discardUnit() {
 }
 
 TTabXForm& Run::session() { return host_.session(); }
-
-fb::Transaction& Run::transaction() { return host_.session().IBTransaction1; }
 
 bool Run::openLegacy(legacy::Table& table, const std::string& folderPath, const std::string& file,
                      const std::string& name) {
@@ -181,7 +182,9 @@ bool Run::commit(bool retaining) {
 
 // --- TolerantImport ---------------------------------------------------------------
 
-TolerantImport::TolerantImport(RunHost& host) : Run(host) {
+TolerantImport::TolerantImport(RunHost& host) : TolerantImport(host, host.session().IBTransaction1) {}
+
+TolerantImport::TolerantImport(RunHost& host, fb::Transaction& transaction) : Run(host, transaction) {
     host.logClear();
     host.setProgress(0);
     separator_.emplace('.');

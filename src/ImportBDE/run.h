@@ -70,13 +70,16 @@ private:
 class Run {
 public:
     explicit Run(RunHost& host);
+    // A run on another connection of the session (the second archive of
+    // connection 4): its statements, commit and rollback are on `transaction`.
+    Run(RunHost& host, fb::Transaction& transaction);
     virtual ~Run();  // not finished: rolls back (retaining) at once
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     RunHost& host() { return host_; }
     TTabXForm& session();
-    fb::Transaction& transaction();  // IBTransaction1 of the session
+    fb::Transaction& transaction() { return transaction_; }  // IBTransaction1 unless given
     fb::Statement& statement(const std::string& sql) { return statements_.prepare(sql); }
 
     // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
@@ -122,6 +125,7 @@ protected:
     void markDeclined() { declined_ = true; }
 
     RunHost& host_;
+    fb::Transaction& transaction_;
     StatementCache statements_;
     bool finished_ = false;
 
@@ -135,6 +139,7 @@ class TolerantImport : public Run {
 public:
     // Clears MemoLog, sets ProgressDati to 0 and the decimal separator to ".".
     explicit TolerantImport(RunHost& host);
+    TolerantImport(RunHost& host, fb::Transaction& transaction);
     ~TolerantImport() override;
 
     // Executes with bound values; a failure logs "Errore interno: " followed by
