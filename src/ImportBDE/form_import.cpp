@@ -154,6 +154,14 @@ const DesignRow kDesign[] = {
     {"TabSheet2", {"Button16", "Button17"}},
     {"TabSheet2", {"ButtonScadCli"}},
     {"GroupConsolidaAperture", {"Button11"}},
+    // Torpa: the range of invoices and treatment plans, the invoices' series
+    // and type, then the commands.
+    {"TabSheet15", {"EditDataInizioDocTorpa", "EditDataFineDocTorpa"}},
+    {"TabSheet15", {"EditNumInizioDocTorpa", "EditNumFineDocTorpa"}},
+    {"TabSheet15", {"EditLineaFBFattureTorpa", "EditTipoDocFBFattureTorpa"}},
+    {"TabSheet15", {"ButtonTorpaImportClienti", "Button36"}},
+    {"TabSheet15", {"ButtonTorpaImportEseguito", "ButtonTorpaImportRate", "ButtonTorpaImportPrestazioni"}},
+    {"TabSheet15", {"ButtonTorpaImportCommesse"}},
 };
 
 void arrangePages(Controls& c) {

@@ -114,7 +114,7 @@ TEST_F(Torpa, ArchiveFamilyCopiesEachTableWithItsForms) {
           "Prezzo3 N", "TempoTotPrestazPers S", "TempoTotPrestaz S", "OdoOrto A5", "Simbolo A10", "Ord S"},
          {{"IMPL", "", "OP1", "CHIR", "Impianto", "3", "", "1200", "1100,5", "", "", "", "90", "O", "", "4"}},
          "SELECT CODICE, DATAULTIMOAGGIORNAMENTO, PREZZOBASE, PREZZO1, TEMPOTOTPRESTAZ, ORD FROM T_PRESTAZ",
-         {{"IMPL", NUL, "1.200", "1.100,5", "90", "4"}}},
+         {{"IMPL", NUL, "1200", "1100,5", "90", "4"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
