@@ -169,7 +169,7 @@ legacy::FixtureTable plans(const Rows& records) {
 }
 legacy::FixtureTable planRows(const Rows& records) {
     return legacyTable("RIGHEC.DB",
-                       {"CodiceInterno I key", "NRiga S key", "Quantita N", "Dente A5", "CodicePrestazione A10",
+                       {"CodiceInterno I key", "NRiga S key", "Quantita N", "Dente A20", "CodicePrestazione A10",
                         "CodiceOperatore A10", "Descrizione A40", "PrezzoBase N", "LivelloTariffa A5",
                         "PrezzoUnitario N", "PrezzoTotale N", "CodiceGruppo A10", "Urgente L"},
                        records);
