@@ -101,6 +101,20 @@ for user in 2:1 3:2; do
     --param "ArchivioStat=$FENDOR/statistiche.fdb" >/dev/null
 done
 # --- end Fendor archive ------------------------------------------------------------
+# --- Torpa archive (Torpa profile) ---------------------------------------------------
+# The dental practice archive lives in torpa/ of the legacy folder
+# (demo/gen_70_torpa.py); its treatments and plans go to a second archive made
+# from schema/second_archive.sql, connection 4 of the session ("Archivio Vastrel").
+echo "== Archivio Torpa e secondo archivio da schema/second_archive.sql"
+SECOND=$HOST/archivi/ditta1/vastrel.fdb
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$SECOND' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/second_archive.sql" "$SECOND"
+"$TOOLS" --host-dir "$HOST" setup --user 1 --param "Directory di lavoro Torpa=$HOST/legacy/torpa/" \
+  --param "Archivio Vastrel=$SECOND"
+echo "tabelle Torpa: $(find "$HOST/legacy/torpa" -iname '*.db' | wc -l)"
+# --- end Torpa archive -----------------------------------------------------------------
 
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do

@@ -21,5 +21,7 @@ void registerDocumentCommands(TFormImport& form);
 void registerFendorCommands(TFormImport& form);
 // Partners' CSV files: Tarvo supplier orders, Lunde models, variants and articles (csv_commands.cpp).
 void registerCsvCommands(TFormImport& form);
+// Page "Torpa": the dental practice archive (torpa.cpp).
+void registerTorpaCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

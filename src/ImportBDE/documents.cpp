@@ -47,29 +47,6 @@ std::optional<Date> typedDate(const std::string& text) {
     return d;
 }
 
-struct Selection {
-    std::string index;  // "NDocumento" or "" (primary)
-    std::vector<legacy::Value> from, to;
-};
-
-// The index and key range of the header table for the four filter fields.
-Selection selection(const Filters& f) {
-    const std::string nf = trim(f.numberFrom), nt = trim(f.numberTo);
-    const bool df = !trim(f.dateFrom).empty(), dt = !trim(f.dateTo).empty();
-    Selection s;
-    if (!df && !dt) {
-        s.index = "NDocumento";
-        if (!nf.empty()) s.from = {nf};
-        if (!nt.empty()) s.to = {nt};
-        return s;
-    }
-    s.from.push_back(df ? legacy::Value{*typedDate(f.dateFrom)} : legacy::Value{std::string(kEarliestDate)});
-    if (!nf.empty()) s.from.push_back(nf);
-    s.to.push_back(dt ? legacy::Value{*typedDate(f.dateTo)} : legacy::Value{Date::today()});
-    if (!nt.empty()) s.to.push_back(nt);
-    return s;
-}
-
 // One import run of a family.
 class FamilyImport {
 public:
@@ -118,7 +95,7 @@ void FamilyImport::fail(const std::string& name, const std::string& folder, cons
 void FamilyImport::run() {
     if (family_.range) {
         try {
-            selection_ = selection(filters_);
+            selection_ = rangeSelection(filters_);
         } catch (const InvalidInput& e) {
             // Said when the first series is met, as a bad typed number is.
             badInput_ = e.what();
@@ -275,6 +252,23 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
 }
 
 }  // namespace
+
+Selection rangeSelection(const Filters& f) {
+    const std::string nf = trim(f.numberFrom), nt = trim(f.numberTo);
+    const bool df = !trim(f.dateFrom).empty(), dt = !trim(f.dateTo).empty();
+    Selection s;
+    if (!df && !dt) {
+        s.index = "NDocumento";
+        if (!nf.empty()) s.from = {nf};
+        if (!nt.empty()) s.to = {nt};
+        return s;
+    }
+    s.from.push_back(df ? legacy::Value{*typedDate(f.dateFrom)} : legacy::Value{std::string(kEarliestDate)});
+    if (!nf.empty()) s.from.push_back(nf);
+    s.to.push_back(dt ? legacy::Value{*typedDate(f.dateTo)} : legacy::Value{Date::today()});
+    if (!nt.empty()) s.to.push_back(nt);
+    return s;
+}
 
 // --- Descriptions -------------------------------------------------------------
 

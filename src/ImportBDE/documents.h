@@ -22,6 +22,7 @@
 
 #include "ImportBDE/column_map.h"
 #include "ImportBDE/run.h"
+#include "legacy/legacy.h"
 
 namespace brivona::importbde::documents {
 
@@ -78,6 +79,15 @@ const Family* family(const std::string& button);
 struct Filters {
     std::string dateFrom, dateTo, numberFrom, numberTo;
 };
+
+// The range selection of a header table for the four filter fields: the
+// index ("NDocumento" without dates, else the primary "") and the key range
+// (empty lists: no bound). Throws InvalidInput on a typed date that is not a date.
+struct Selection {
+    std::string index;
+    std::vector<legacy::Value> from, to;
+};
+Selection rangeSelection(const Filters& filters);
 
 // An import run of one family (tolerant import). A document goes in whole or
 // not at all: its rows and header share one savepoint.

@@ -158,6 +158,14 @@ const DesignRow kDesign[] = {
     {"GroupStatFtFendor", {"ButtonAzzeraStatVen", "ButtonGiraStatFt"}},
     {"GroupStatFtFendor", {"LabelArcstStatFt"}},
     {"GroupStatFtFendor", {"LabelArchivioStatFt"}},
+    // Torpa: the range of invoices and treatment plans, the invoices' series
+    // and type, then the commands.
+    {"TabSheet15", {"EditDataInizioDocTorpa", "EditDataFineDocTorpa"}},
+    {"TabSheet15", {"EditNumInizioDocTorpa", "EditNumFineDocTorpa"}},
+    {"TabSheet15", {"EditLineaFBFattureTorpa", "EditTipoDocFBFattureTorpa"}},
+    {"TabSheet15", {"ButtonTorpaImportClienti", "Button36"}},
+    {"TabSheet15", {"ButtonTorpaImportEseguito", "ButtonTorpaImportRate", "ButtonTorpaImportPrestazioni"}},
+    {"TabSheet15", {"ButtonTorpaImportCommesse"}},
 };
 
 void arrangePages(Controls& c) {
@@ -347,6 +355,7 @@ void TFormImport::registerCommands() {
     importbde::registerDocumentCommands(*this);
     importbde::registerFendorCommands(*this);
     importbde::registerCsvCommands(*this);
+    importbde::registerTorpaCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {
