@@ -112,6 +112,9 @@ protected:
     // itself when it cannot even be prepared).
     bool tryExecute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines);
     bool tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines);
+    // Counts a refused statement as a rejected record and hands it, with the
+    // database's error text, to the Ui (runRejected).
+    void rejected(const std::vector<std::string>& lines, const fb::Error& e);
     // The statement's lines with the values rendered in (the text itself when
     // it cannot even be prepared).
     std::vector<std::string> renderedLines(RowWriter& writer, const fb::Params& params);
