@@ -127,13 +127,10 @@ std::optional<int> number(const std::string& text) {
     return static_cast<int>(*n);
 }
 
-
 int runTool(ToolKind kind, int user, int windowId, const std::vector<runner::Step>& steps) {
     runner::ProgressLine progressLine;
     runner::RunnerUi ui(progressLine);
-    const runner::ToolRun run = runner::runTool(kind, user, windowId, steps, ui, progressLine);
-    if (run.status == kUsage && !run.notes.empty()) std::cerr << kUsageText;
-    return run.status;
+    return runner::runTool(kind, user, windowId, steps, ui, progressLine).status;
 }
 
 int runSetup(const UserSetup& given, std::optional<int> user) {

@@ -1,6 +1,7 @@
 #include "migrate.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>

@@ -21,7 +21,9 @@
 // records it reads (recordRead), the convention counts the rows its
 // statements write and the records it rejects. The figures go to the Ui as
 // the run goes and once when it ends (a run declined at its confirmation
-// reports nothing).
+// reports nothing); each statement the database refuses goes to the Ui as
+// well (runRejected), with the lines the log shows and the database's own
+// error text, which the log leaves out.
 #pragma once
 
 #include <map>

@@ -187,6 +187,15 @@ public:
         TCliNumForm& f = form();
         ui.clearRecords();
         ASSERT_EQ(f.run(button), RunStatus::Done) << button;
+        // A run past its confirmation reports the figures it keeps to the Ui.
+        const auto& counts = f.lastRun();
+        ASSERT_EQ(ui.runSummaries().size(), counts.started ? 1u : 0u) << button;
+        if (counts.started) {
+            EXPECT_EQ(ui.runSummaries().front().read, counts.read);
+            EXPECT_EQ(ui.runSummaries().front().written, counts.completed ? counts.written : 0);
+            EXPECT_EQ(ui.runSummaries().front().rejected, counts.rejected);
+            EXPECT_EQ(ui.runSummaries().front().completed, counts.completed);
+        }
     }
     void close() {
         if (window) window->close();
