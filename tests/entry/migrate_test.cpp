@@ -35,7 +35,7 @@ Output shell(const std::string& command) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 }
 
-std::string quoted(const std::string& s) { return "'" + replaceAll(s, "'", "'\\''") + "'"; }
+std::string shellQuoted(const std::string& s) { return "'" + replaceAll(s, "'", "'\\''") + "'"; }
 
 void writeText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -52,9 +52,11 @@ std::string readText(const std::string& path) {
 // One value of the report's JSON, read by Python's own JSON parser (which
 // also proves the file is valid JSON): `expression` is Python on `d`.
 std::string jsonValue(const std::string& file, const std::string& expression) {
-    const Output o = shell("python3 -c " + quoted("import json,sys\nd=json.load(open(sys.argv[1], encoding='utf-8'))\nprint(" +
+    // Debian's own interpreter: a version manager's wrapper can take seconds to start.
+    static const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const Output o = shell(python + " -c " + shellQuoted("import json,sys\nd=json.load(open(sys.argv[1], encoding='utf-8'))\nprint(" +
                                                   expression + ")") +
-                           " " + quoted(file) + " 2>&1");
+                           " " + shellQuoted(file) + " 2>&1");
     EXPECT_EQ(o.status, 0) << o.text;
     return trim(o.text);
 }
@@ -73,8 +75,8 @@ const char* kArticles =
     "field PrezzoMedio N\nfield OrdiniAFor N\nfield OrdiniDaCli N\nfield QAcquistata N\nfield QVenduta N\n"
     "field QAltriCarichi N\nfield QAltriScarichi N\nfield DataUltimoAcquisto D\nfield UltimoPrezzoAcquisto N\n"
     "field Ubicazione A15\n"
-    "row A1||||Vite <M6> & dado||||||||||||||||||||||||||||||||||||||||||\n"
-    "row DUP|X|||già presente||||||||||||||||||||||||||||||||||||||||||\n"
+    "row A1||||Vite||||||||||||||||||||||||||||||||||||||||||\n"
+    "row DUP|X|||<b>già</b> & co||||||||||||||||||||||||||||||||||||||||||\n"
     "row A2|XL|||Bullone||||||||||||||||||||||||||||||||||||||||||\n";
 
 // Operators: the transfer refuses the second "MR" when `duplicate`.
@@ -96,13 +98,13 @@ protected:
         // An article the company has already: its import is refused.
         execSql(db(), "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
     }
-    const std::string& db() const { return env_.host().companyDb(); }
-    std::string host() const { return env_.host().dir(); }
+    const std::string& db() { return env_.host().companyDb(); }
+    std::string host() { return env_.host().dir(); }
 
     void legacyTables(const std::string& description) {
         const std::string file = host() + "desc.txt";
         writeText(file, description);
-        const Output o = shell(std::string(BRIVONA_TOOLS) + " make-paradox " + quoted(file) + " --out " + quoted(legacy_));
+        const Output o = shell(std::string(BRIVONA_TOOLS) + " make-paradox " + shellQuoted(file) + " --out " + shellQuoted(legacy_));
         ASSERT_EQ(o.status, 0) << o.text;
     }
 
@@ -113,7 +115,7 @@ protected:
     }
 
     Output migrate(const std::string& args) {
-        return shell(std::string(BRIVONA_TOOLS) + " --host-dir " + quoted(host()) + " --user 1 migrate " + args +
+        return shell(std::string(BRIVONA_TOOLS) + " --host-dir " + shellQuoted(host()) + " --user 1 migrate " + args +
                      " 2>&1");
     }
 
@@ -140,7 +142,7 @@ TEST_F(Migration, StopsAtTheFailingStepAndResumesThere) {
     std::filesystem::create_directories(host() + "report");
 
     // Default: stops after the failed step; the third does not run.
-    Output o = migrate(quoted(file) + " --report " + quoted(report));
+    Output o = migrate(shellQuoted(file) + " --report " + shellQuoted(report));
     EXPECT_EQ(o.status, 1) << o.text;
     EXPECT_NE(o.text.find("[passo 1/3] import-bde ButtonImportAnamag\n"), std::string::npos) << o.text;
     EXPECT_NE(o.text.find("[riepilogo] ButtonImportAnamag: letti 3, scritti 5, scartati 1, esito completato\n"),
@@ -176,13 +178,13 @@ TEST_F(Migration, StopsAtTheFailingStepAndResumesThere) {
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("src="), std::string::npos);
     EXPECT_EQ(page.find("href=\"http"), std::string::npos);
-    EXPECT_NE(page.find("Vite &lt;M6&gt; &amp; dado"), std::string::npos);
-    EXPECT_EQ(page.find("Vite <M6>"), std::string::npos);
+    EXPECT_NE(page.find("&#39;&lt;b&gt;già&lt;/b&gt; &amp; co&#39;"), std::string::npos);
+    EXPECT_EQ(page.find("<b>già</b>"), std::string::npos);
     EXPECT_NE(page.find("VALUES(&#39;MR&#39;,&#39;Marco Rizzi&#39;)"), std::string::npos);
 
     // Resumed at the failed step once its source is right.
     legacyTables(operators(false));
-    o = migrate(quoted(file) + " --from 2");
+    o = migrate(shellQuoted(file) + " --from 2");
     EXPECT_EQ(o.status, 0) << o.text;
     EXPECT_EQ(o.text.find("[passo 1/3]"), std::string::npos) << o.text;
     EXPECT_NE(o.text.find("[passo 3/3] import-bde ButtonAzzeraAnamag\n"), std::string::npos) << o.text;
@@ -202,9 +204,10 @@ TEST_F(Migration, StopRulesAndTheWorstStatus) {
     };
     for (const auto& c : cases) {
         execSql(db(), "DELETE FROM PROGMAG");
-        execSql(db(), "DELETE FROM ANAMAG WHERE ID > 0");
+        execSql(db(), "DELETE FROM ANAMAG");
+        execSql(db(), "INSERT INTO ANAMAG(ID,CODICE,ESTENSIONE) VALUES(-1,'DUP','X')");
         const std::string report = host() + "r.html";
-        const Output o = migrate(quoted(file) + " " + c.options + " --report " + quoted(report));
+        const Output o = migrate(shellQuoted(file) + " " + c.options + " --report " + shellQuoted(report));
         EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.text;
         EXPECT_EQ(jsonValue(host() + "r.json", "[s['ran'] for s in d['steps']]"), c.ran) << c.options;
     }
@@ -224,7 +227,7 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
         {"import-bde --yes ButtonImpOperator\n", "--stop-on sempre", "--stop-on vuole rejected, failed o never"},
     };
     for (const auto& c : cases) {
-        const Output o = migrate(quoted(plan(c.plan)) + " " + c.options);
+        const Output o = migrate(shellQuoted(plan(c.plan)) + " " + c.options);
         EXPECT_EQ(o.status, 2) << c.plan << o.text;
         EXPECT_NE(o.text.find(c.message), std::string::npos) << c.plan << o.text;
         EXPECT_EQ(o.text.find("[passo"), std::string::npos) << o.text;
@@ -232,7 +235,7 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
     EXPECT_EQ(rows("OPERATOR"), 0);
     // An unknown command fails its step (status 2) and is in the report, escaped.
     const std::string report = host() + "r.html";
-    const Output o = migrate(quoted(plan("cli-num \"<b>x&y</b>\"\n")) + " --report " + quoted(report));
+    const Output o = migrate(shellQuoted(plan("cli-num \"<b>x&y</b>\"\n")) + " --report " + shellQuoted(report));
     EXPECT_EQ(o.status, 2) << o.text;
     const std::string page = readText(report);
     EXPECT_NE(page.find("comando sconosciuto per cli-num: &lt;b&gt;x&amp;y&lt;/b&gt;"), std::string::npos) << page;
@@ -242,12 +245,12 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
 TEST_F(Migration, DryRunWorksOnACopy) {
     legacyTables(operators(false));
     const std::string file = plan("import-bde --yes ButtonImpOperator\nimport-bde ButtonImportAnamag\n");
-    const std::string sum = shell("md5sum " + quoted(db()) + " | cut -d' ' -f1").text;
+    const std::string sum = shell("md5sum " + shellQuoted(db()) + " | cut -d' ' -f1").text;
     const std::string report = host() + "prova.html";
-    const Output o = migrate(quoted(file) + " --dry-run --report " + quoted(report));
+    const Output o = migrate(shellQuoted(file) + " --dry-run --report " + shellQuoted(report));
     EXPECT_EQ(o.status, 3) << o.text;
     // The real database byte for byte as it was.
-    EXPECT_EQ(shell("md5sum " + quoted(db()) + " | cut -d' ' -f1").text, sum);
+    EXPECT_EQ(shell("md5sum " + shellQuoted(db()) + " | cut -d' ' -f1").text, sum);
     const std::string json = host() + "prova.json";
     EXPECT_EQ(jsonValue(json, "d['dryRun']"), "True");
     EXPECT_EQ(jsonValue(json, "d['original']"), db());
@@ -267,11 +270,11 @@ TEST_F(Migration, DryRunWorksOnACopy) {
 TEST_F(Migration, ReportOpensInAHeadlessBrowser) {
     if (shell("command -v chromium >/dev/null 2>&1").status != 0) GTEST_SKIP() << "chromium non installato";
     const std::string report = host() + "report.html";
-    ASSERT_EQ(migrate(quoted(plan(kPlan)) + " --stop-on never --report " + quoted(report)).status, 1);
+    ASSERT_EQ(migrate(shellQuoted(plan(kPlan)) + " --stop-on never --report " + shellQuoted(report)).status, 1);
     const std::string log = host() + "chromium.log";
     const Output o = shell("chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
-                           quoted(host() + "chromium-profile") + " --enable-logging=stderr --v=0 --dump-dom " +
-                           quoted("file://" + report) + " 2>" + quoted(log));
+                           shellQuoted(host() + "chromium-profile") + " --enable-logging=stderr --v=0 --dump-dom " +
+                           shellQuoted("file://" + report) + " 2>" + shellQuoted(log));
     EXPECT_EQ(o.status, 0) << readText(log);
     EXPECT_NE(o.text.find("Dettaglio dei passi"), std::string::npos) << o.text.substr(0, 2000);
     EXPECT_NE(o.text.find("id=\"passo-3\""), std::string::npos);
