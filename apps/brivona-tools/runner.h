@@ -83,8 +83,7 @@ private:
 };
 
 // The scripted Ui of the runner: prints every line it records (and passes it
-// to `tap` when set), feeds the progress line and keeps the records the
-// database refused.
+// to `tap` when set) and feeds the progress line.
 class RunnerUi : public ScriptedUi {
 public:
     explicit RunnerUi(ProgressLine& line, std::function<void(const std::string&)> tap = {});
@@ -93,13 +92,10 @@ public:
     void infoProgress(int percent) override;
     void processEvents() override;
     void runProgress(const RunSummary& figures) override;
-    void runRejected(const RejectedRecord& record) override { rejected_.push_back(record); }
-    const std::vector<RejectedRecord>& rejectedRecords() const { return rejected_; }
 
 private:
     ProgressLine& line_;
     std::function<void(const std::string&)> tap_;
-    std::vector<RejectedRecord> rejected_;
 };
 
 // The figures of one command of a tool run (only commands that ran an

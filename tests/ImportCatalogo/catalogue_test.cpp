@@ -57,6 +57,9 @@ protected:
         const auto& s = f.lastSummary();
         if (s.ran()) {
             EXPECT_EQ(ui.runSummaries().size(), 1u) << command;
+            // Every refused row reported with its statement and the database's error.
+            EXPECT_EQ(static_cast<long long>(ui.rejectedRecords().size()), s.rejected) << command;
+            for (const auto& r : ui.rejectedRecords()) EXPECT_FALSE(r.statement.empty() || r.error.empty());
             if (ui.runSummaries().size() == 1) {
                 const RunSummary& r = ui.runSummaries().front();
                 EXPECT_EQ(r.read, s.read);
