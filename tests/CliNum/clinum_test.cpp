@@ -484,8 +484,11 @@ TEST_F(CliNum, RunnerPrintsTheGridAfterEachCommand) {
     EXPECT_EQ(lines[headers[0] + 1], "12\t100001\t04010012\t04010100001\t");
     EXPECT_EQ(lines[headers[0] + 4], "7\t000007\t\t\t");
     EXPECT_EQ(lines[headers[0] + 5], "ABCDEFG\t100005\t04020ABC\t04020100005\t");
-    EXPECT_EQ(lines[headers[0] - 1], "[information] Analisi completata");
-    EXPECT_EQ(lines[headers[1] - 1], "[information] Elaborazione completata");
+    // Each command's message, then its summary line, then the grid.
+    EXPECT_EQ(lines[headers[0] - 2], "[information] Analisi completata");
+    EXPECT_EQ(lines[headers[0] - 1], "[riepilogo] Analizza: letti 8, scritti 5, scartati 0, esito completato");
+    EXPECT_EQ(lines[headers[1] - 2], "[information] Elaborazione completata");
+    EXPECT_EQ(lines[headers[1] - 1], "[riepilogo] Rimappa: letti 5, scritti 5, scartati 0, esito completato");
     EXPECT_NE(out.find("Totale record convertiti: 5\n"), std::string::npos) << out;
 }
 #endif
