@@ -116,38 +116,93 @@ isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/second_archive
 echo "tabelle Torpa: $(find "$HOST/legacy/torpa" -iname '*.db' | wc -l)"
 # --- end Torpa archive -----------------------------------------------------------------
 
-summary=()
+# --- Migration plans -----------------------------------------------------------------
+# The import steps: the lines of demo/steps_*.txt (runner arguments, one step a
+# line) joined into a plan that `brivona-tools migrate` runs in one process,
+# with its report (demo-host/report.html, and report.json beside it). A steps
+# file that comes with a script preparing the company database first
+# (steps_NN_x.sh) starts a plan of its own, run after the script.
+PLAN_LOG=$HOST/migrate.log
+: > "$PLAN_LOG"
+plans=0
+REPORTS=()
+run_plan() {
+  local plan=$1 user=${2:-1}
+  grep -qv '^[[:space:]]*\(#\|$\)' "$plan" 2>/dev/null || return 0
+  plans=$((plans + 1))
+  local report=$HOST/report.html
+  [ $plans -gt 1 ] && report=$HOST/report-$plans.html
+  REPORTS+=("$report")
+  echo "== brivona-tools migrate $plan --stop-on never --report $report"
+  set +e
+  # Grids (tab-separated lines) go to the log only.
+  "$TOOLS" --host-dir "$HOST" --user "$user" migrate "$plan" --stop-on never --report "$report" |
+    tee -a "$PLAN_LOG" | grep -v $'\t'
+  set -e
+}
+# A step line may start with "--user N": the steps of another user (another
+# company) make a plan of their own, run as that user.
+plan=$HOST/plan-1.txt
+plan_user=1
+: > "$plan"
+next_plan() {
+  run_plan "$plan" "$plan_user"
+  plan=$HOST/plan-$((plans + 1)).txt
+  : > "$plan"
+}
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
-  # A step file may come with a script that prepares the company database first.
-  if [ -e "${steps%.txt}.sh" ]; then bash "${steps%.txt}.sh" "$COMPANY" "$DB_PASSWORD"; fi
-  while IFS= read -r line; do
-    [ -z "$line" ] || [ "${line:0:1}" = "#" ] && continue
-    echo "== brivona-tools $line"
-    start=$(date +%s%N)
-    set +e
-    eval "\"$TOOLS\" --host-dir \"$HOST\" --user 1 $line" | tee "$HOST/.step.log"
-    rc=${PIPESTATUS[0]}
-    set -e
-    end=$(date +%s%N)
-    ms=$(( (end - start) / 1000000 ))
-    # Records read, where the command reports them ("importati N record",
-    # "Record totali: N").
-    read_n=$({ grep -oE 'importati [0-9]+ record|^Record totali: [0-9]+' "$HOST/.step.log" || true; } |
-      awk '{for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) {s += $i; break}} END {if (NR) print s; else print "-"}')
-    summary+=("$(printf '%-64s esito %d  letti %6s  %d.%03ds' "$line" "$rc" "$read_n" $((ms / 1000)) $((ms % 1000)))")
+  if [ -e "${steps%.txt}.sh" ]; then
+    next_plan
+    bash "${steps%.txt}.sh" "$COMPANY" "$DB_PASSWORD"
+  fi
+  while IFS= read -r line || [ -n "$line" ]; do
+    user=1
+    if [[ $line =~ ^--user[[:space:]]+([0-9]+)[[:space:]]+(.*)$ ]]; then
+      user=${BASH_REMATCH[1]}
+      line=${BASH_REMATCH[2]}
+    elif [[ $line =~ ^[[:space:]]*(#|$) ]]; then
+      user=$plan_user
+    fi
+    if [ "$user" != "$plan_user" ]; then
+      next_plan
+      plan_user=$user
+    fi
+    printf '%s\n' "$line" >> "$plan"
   done < "$steps"
 done
+run_plan "$plan" "$plan_user"
 
 echo
 echo "== Riepilogo"
-for s in "${summary[@]}"; do echo "$s"; done
+for report in "${REPORTS[@]}"; do
+  python3 - "${report%.html}.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+for s in d["steps"]:
+    if s["ran"]:
+        print("%-64s stato %d  letti %6d  scritti %6d  scartati %4d  %8.3fs"
+              % (s["text"][:64], s["status"], s["read"], s["written"], s["rejected"], s["seconds"]))
+    else:
+        print("%-64s non eseguito" % s["text"][:64])
+print("report: %s (%.3fs)" % (sys.argv[1][:-5] + ".html", d["seconds"]))
+PY
+done
 echo
-echo "== Righe scritte nel database aziendale (per tabella)"
-"$ROOT/scripts/count-rows.sh" "$COMPANY" || true
+echo "== Righe nel database aziendale (per tabella, dal report)"
+python3 - "${REPORTS[-1]%.html}.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+for table, rows in sorted(d["rowsFinal"].items()):
+    if rows:
+        print("%-20s %8d" % (table, rows))
+PY
+# --- end Migration plans -------------------------------------------------------------
 
 # The customer code remapping (demo/steps_40_clinum.txt): the size of the plan
-# grid printed after each command, the summaries and the messages.
+# grid printed after each command, the summaries and the messages, from the
+# cli-num step of the plan's output.
+awk '/^\[passo [0-9]+\/[0-9]+\] / { inside = ($3 == "cli-num") } inside' "$PLAN_LOG" > "$HOST/.clinum.log"
 if [ -s "$HOST/.clinum.log" ]; then
   echo
   echo "== Rimappa clienti"

@@ -3,9 +3,6 @@
 // answers given on the command line, then the window is closed as a person
 // would close it. Everything the window shows is printed, one line each, and
 // after each command that ran an import, reset or export its summary line.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +20,8 @@
 #include "common/scripted_ui.h"
 #include "common/text.h"
 #include "entry/launch.h"
+#include "migrate.h"
+#include "runner.h"
 #include "firebird/firebird.h"
 #include "session/setup.h"
 #include "session/tabx.h"
@@ -35,10 +34,9 @@ namespace {
 
 using namespace brivona;
 
-// Exit status: every command completed with nothing rejected; a command did
-// not complete or an error box was shown; usage error or failed launch;
-// every command completed but records were rejected.
-constexpr int kOk = 0, kFailed = 1, kUsage = 2, kRejected = 3;
+using runner::kFailed;
+using runner::kOk;
+using runner::kUsage;
 
 const char* const kUsageText =
     "uso:\n"
@@ -47,6 +45,8 @@ const char* const kUsageText =
     "  brivona-tools dump-legacy CARTELLA FILE [--index NOME] [--range DA[,A]] [--where CONDIZIONE]\n"
     "  brivona-tools make-paradox FILE-DESCRIZIONE [--out CARTELLA]\n"
     "  brivona-tools [--host-dir DIR] --user N session-info [TOOL]\n"
+    "  brivona-tools [--host-dir DIR] --user N migrate PIANO [--report FILE] [--dry-run] [--from PASSO]\n"
+    "                [--stop-on rejected|failed|never]\n"
     "  brivona-tools --help\n";
 
 std::string helpText() {
@@ -99,7 +99,20 @@ std::string helpText() {
            "                      di --out, altrimenti accanto al file di descrizione)\n"
            "  session-info        apre il TOOL (predefinito import-bde) come il suo punto d'ingresso e\n"
            "                      stampa cio' che vede la sessione: utente, ditta, parametri caricati,\n"
-           "                      connessioni e valori aziendali (TABX)\n";
+           "                      connessioni e valori aziendali (TABX)\n"
+           "  migrate PIANO       esegue un piano di migrazione in un solo processo: un passo per riga\n"
+           "                      (TOOL [opzioni] COMANDO..., come sulla riga di comando; '#' commento),\n"
+           "                      in ordine, ognuno con il suo riepilogo \"[passo N] letti, scritti,\n"
+           "                      scartati, tempo, esito, stato\"\n"
+           "    --report FILE     scrive il report HTML (autonomo, leggibile offline) e accanto gli\n"
+           "                      stessi dati in JSON (FILE con estensione .json)\n"
+           "    --dry-run         copia prima l'archivio aziendale (copia del file, solo se nessun\n"
+           "                      processo lo tiene aperto) ed esegue il piano sulla copia, in\n"
+           "                      HOST/prove/; l'archivio reale resta com'era\n"
+           "    --from PASSO      riparte dal passo numero PASSO\n"
+           "    --stop-on R       quando fermarsi: rejected (un passo con scarti o fallito),\n"
+           "                      failed (predefinito: un passo fallito), never (mai)\n"
+           "                      Stato d'uscita: quello del passo peggiore (0, 3, 1, 2 in ordine).\n";
 }
 
 int usage(const std::string& message) {
@@ -114,233 +127,10 @@ std::optional<int> number(const std::string& text) {
     return static_cast<int>(*n);
 }
 
-// NAME=VALUE with a non-empty name.
-std::optional<std::pair<std::string, std::string>> assignment(const std::string& text) {
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) return std::nullopt;
-    return std::make_pair(text.substr(0, eq), text.substr(eq + 1));
-}
-
-// --- the progress line ----------------------------------------------------------
-
-// One line on standard error while a command runs, when standard error is a
-// terminal: the command, the window's progress value, the records read and
-// the time elapsed. Erased before any output line and when the command ends.
-class ProgressLine {
-public:
-    ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
-
-    void begin(const std::string& command) {
-        command_ = command;
-        percent_ = -1;
-        read_ = 0;
-        active_ = enabled_;
-        start_ = Clock::now();
-        lastDraw_ = {};
-    }
-    void percent(int p) {
-        percent_ = p;
-        update();
-    }
-    void read(long long n) {
-        read_ = n;
-        update();
-    }
-    // Redraws at most a few times a second.
-    void update() {
-        if (!active_) return;
-        const auto now = Clock::now();
-        if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-        lastDraw_ = now;
-        draw(now);
-    }
-    void erase() {
-        if (!drawn_) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        drawn_ = false;
-    }
-    void end() {
-        erase();
-        active_ = false;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    void draw(Clock::time_point now) {
-        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
-        char figures[96];
-        std::snprintf(figures, sizeof figures, "%s  letti %lld  %lld:%02lld",
-                      percent_ >= 0 ? (std::to_string(percent_) + "%").c_str() : "", read_, seconds / 60,
-                      seconds % 60);
-        std::string line = command_ + "  " + figures;
-        winsize ws{};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && line.size() >= ws.ws_col)
-            line = utf8Left(line, ws.ws_col - 1);
-        std::fputs(("\r\033[K" + line).c_str(), stderr);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-    bool enabled_;
-    bool active_ = false;
-    bool drawn_ = false;
-    std::string command_;
-    int percent_ = -1;
-    long long read_ = 0;
-    Clock::time_point start_, lastDraw_;
-};
-
-// The scripted Ui of the runner: prints every line it records and feeds the
-// progress line.
-class RunnerUi : public ScriptedUi {
-public:
-    explicit RunnerUi(ProgressLine& line) : line_(line) {
-        setEcho([this](const std::string& text) { print(text); });
-    }
-    void print(const std::string& text) {
-        line_.erase();
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    void progress(const std::string& control, int percent) override {
-        ScriptedUi::progress(control, percent);
-        line_.percent(percent);
-    }
-    void infoProgress(int percent) override {
-        ScriptedUi::infoProgress(percent);
-        line_.percent(percent);
-    }
-    void processEvents() override {
-        ScriptedUi::processEvents();
-        line_.update();
-    }
-    void runProgress(const RunSummary& figures) override { line_.read(figures.read); }
-
-private:
-    ProgressLine& line_;
-};
-
-// --- tools -------------------------------------------------------------------------
-
-// One step of a tool run, in command-line order.
-struct Step {
-    enum Kind { Set, AnswerStep, AllYes, File, Command } kind;
-    std::string a, b;
-};
-
-// After a command: every visible grid of the window, as a tab-separated
-// header of its column names and one line per row.
-void printGrids(const TToolWindow& window, ScriptedUi& ui) {
-    if (window.closed()) return;
-    for (const Control* c : window.controls().all())
-        if (c->kind == ControlKind::Grid && c->visible) ui.showGrid(*c);
-}
-
-// The figures of every run a command made, added up.
-struct CommandOutcome {
-    bool ran = false;  // at least one run reported
-    RunSummary total;
-};
-
-CommandOutcome outcomeSince(const ScriptedUi& ui, size_t first) {
-    CommandOutcome o;
-    const auto& all = ui.runSummaries();
-    o.total.completed = true;
-    for (size_t i = first; i < all.size(); ++i) {
-        o.ran = true;
-        o.total.read += all[i].read;
-        o.total.written += all[i].written;
-        o.total.rejected += all[i].rejected;
-        o.total.completed = o.total.completed && all[i].completed;
-    }
-    return o;
-}
-
-std::string summaryLine(const std::string& command, const RunSummary& s) {
-    return "[riepilogo] " + command + ": letti " + std::to_string(s.read) + ", scritti " + std::to_string(s.written) +
-           ", scartati " + std::to_string(s.rejected) + ", esito " + (s.completed ? "completato" : "fallito");
-}
-
-int runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps) {
-    ProgressLine progressLine;
-    RunnerUi ui(progressLine);
-    auto window = launchTool(kind, user, windowId, ui);
-    if (!window) {
-        std::cerr << "brivona-tools: avvio di " << toolInfo(kind).command << " non riuscito\n";
-        return kUsage;
-    }
-
-    // Every command must name one button of this window before anything runs.
-    for (const auto& s : steps) {
-        if (s.kind != Step::Command) continue;
-        const auto names = window->commandsFor(s.a);
-        if (names.empty()) {
-            window->close();
-            return usage("comando sconosciuto per " + std::string(toolInfo(kind).command) + ": " + s.a +
-                         "\ncomandi disponibili: " + join(window->controls().commandNames(), " "));
-        }
-        if (names.size() > 1) {
-            window->close();
-            return usage("la didascalia \"" + s.a + "\" indica piu' comandi: " + join(names, " ") +
-                         " (usare il nome del pulsante)");
-        }
-    }
-
-    bool incomplete = false, rejected = false;
-    for (const auto& s : steps) {
-        switch (s.kind) {
-            case Step::Set:
-                try {
-                    window->controls().setValue(s.a, s.b);
-                } catch (const ControlError& e) {
-                    window->close();
-                    return usage(e.what());
-                }
-                break;
-            case Step::AnswerStep:
-                ui.queueAnswer(s.a == "yes" ? Answer::Yes : s.a == "no" ? Answer::No : s.a == "ok" ? Answer::Ok : Answer::Cancel);
-                break;
-            case Step::AllYes: ui.setAnswerAllYes(true); break;
-            case Step::File: ui.queueFile(s.a); break;
-            case Step::Command: {
-                const size_t before = ui.runSummaries().size();
-                progressLine.begin(s.a);
-                const RunStatus status = window->run(s.a);
-                progressLine.end();
-                if (const CommandOutcome o = outcomeSince(ui, before); o.ran) {
-                    ui.print(summaryLine(s.a, o.total));
-                    incomplete = incomplete || !o.total.completed;
-                    rejected = rejected || o.total.rejected > 0;
-                }
-                if (status == RunStatus::Disabled)
-                    std::cerr << "brivona-tools: il comando " << s.a << " non e' disponibile (disabilitato)\n";
-                if (status == RunStatus::Closed) {
-                    std::cerr << "brivona-tools: la finestra e' stata chiusa prima del comando " << s.a << "\n";
-                    return ui.errorShown() || incomplete ? kFailed : kUsage;
-                }
-                if (status == RunStatus::Disabled) {
-                    window->close();
-                    return kUsage;
-                }
-                printGrids(*window, ui);
-                break;
-            }
-        }
-    }
-
-    // Closed as a person would: with its close button, else as from the title bar.
-    if (!window->closed()) {
-        if (const Control* close = window->controls().find(window->closeButton);
-            close && close->isCommand() && close->enabled && close->visible)
-            window->run(window->closeButton);
-        if (!window->closed()) window->close();
-    }
-    window.reset();
-    if (ui.errorShown() || incomplete) return kFailed;
-    return rejected ? kRejected : kOk;
+int runTool(ToolKind kind, int user, int windowId, const std::vector<runner::Step>& steps) {
+    runner::ProgressLine progressLine;
+    runner::RunnerUi ui(progressLine);
+    return runner::runTool(kind, user, windowId, steps, ui, progressLine).status;
 }
 
 int runSetup(const UserSetup& given, std::optional<int> user) {
@@ -409,41 +199,6 @@ int runLegacy(const std::string& command, const std::vector<std::string>& args) 
 
 // --- the command line ----------------------------------------------------------------
 
-// The options of a tool's subcommand, kept in the order they were given.
-struct ToolOptions {
-    ToolKind kind;
-    CLI::App* app;
-    CLI::Option *set, *answer, *yes, *file, *commands;
-    std::vector<std::string> sets, answers, files, commandNames;
-};
-
-// The steps of a tool run in command-line order; an Italian usage message on
-// a bad value.
-std::optional<std::string> toolSteps(const ToolOptions& t, std::vector<Step>& steps) {
-    std::map<const CLI::Option*, size_t> seen;
-    for (const CLI::Option* o : t.app->parse_order()) {
-        const size_t i = seen[o]++;
-        const auto& results = o->results();
-        const std::string value = i < results.size() ? results[i] : std::string();
-        if (o == t.set) {
-            auto a = assignment(value);
-            if (!a) return "--set vuole CONTROLLO=VALORE";
-            steps.push_back({Step::Set, a->first, a->second});
-        } else if (o == t.answer) {
-            const std::string r = toLower(value);
-            if (r != "yes" && r != "no" && r != "ok" && r != "cancel") return "--answer vuole yes, no, ok o cancel";
-            steps.push_back({Step::AnswerStep, r, {}});
-        } else if (o == t.yes) {
-            steps.push_back({Step::AllYes, {}, {}});
-        } else if (o == t.file) {
-            steps.push_back({Step::File, value, {}});
-        } else if (o == t.commands) {
-            steps.push_back({Step::Command, value, {}});
-        }
-    }
-    return std::nullopt;
-}
-
 // CLI11 reports a missing value as "--name: ..."; the option's name.
 std::string optionOf(const CLI::Error& e) {
     const std::string what = e.what();
@@ -482,19 +237,21 @@ int parseAndRun(int argc, char** argv) {
     CLI::App* dumpApp = app.add_subcommand("dump-legacy")->prefix_command();
     CLI::App* makeApp = app.add_subcommand("make-paradox")->prefix_command();
 
+    // migrate PLAN [--report FILE] [--dry-run] [--from STEP] [--stop-on rejected|failed|never]
+    CLI::App* migrateApp = app.add_subcommand("migrate")->fallthrough();
+    std::vector<std::string> migrateArgs;
+    std::optional<std::string> reportPath, fromText, stopOnText;
+    bool dryRun = false;
+    migrateApp->add_option("PIANO", migrateArgs);
+    migrateApp->add_option("--report", reportPath)->multi_option_policy(last);
+    migrateApp->add_flag("--dry-run", dryRun);
+    migrateApp->add_option("--from", fromText)->multi_option_policy(last);
+    migrateApp->add_option("--stop-on", stopOnText)->multi_option_policy(last);
+
     // One subcommand per tool, all with the same options.
-    std::vector<ToolOptions> toolApps;
+    std::vector<runner::ToolOptions> toolApps;
     toolApps.reserve(tools().size());
-    for (const auto& d : tools()) {
-        ToolOptions& t = toolApps.emplace_back();
-        t.kind = d.kind;
-        t.app = app.add_subcommand(d.command)->fallthrough();
-        t.set = t.app->add_option("--set", t.sets)->allow_extra_args(false);
-        t.answer = t.app->add_option("--answer", t.answers)->allow_extra_args(false);
-        t.yes = t.app->add_flag("--yes");
-        t.file = t.app->add_option("--file", t.files)->allow_extra_args(false);
-        t.commands = t.app->add_option("COMANDO", t.commandNames);
-    }
+    runner::addToolSubcommands(app, toolApps);
     app.require_subcommand(0, 1);
 
     try {
@@ -538,9 +295,32 @@ int parseAndRun(int argc, char** argv) {
 
     if (sub == dumpApp || sub == makeApp) return runLegacy(sub->get_name(), sub->remaining());
     if (sub == infoApp) return runSessionInfo(infoArgs, user);
+    if (sub == migrateApp) {
+        if (migrateArgs.size() != 1) return usage("migrate vuole un PIANO");
+        if (!user) return usage("manca --user N");
+        migrate::Options o;
+        o.plan = migrateArgs.front();
+        o.report = reportPath;
+        o.dryRun = dryRun;
+        o.user = *user;
+        o.windowId = windowId;
+        if (fromText) {
+            auto n = number(*fromText);
+            if (!n) return usage("--from vuole il numero di un passo: " + *fromText);
+            o.from = *n;
+        }
+        if (stopOnText) {
+            const std::string v = toLower(*stopOnText);
+            if (v == "rejected") o.stopOn = migrate::StopOn::Rejected;
+            else if (v == "failed") o.stopOn = migrate::StopOn::Failed;
+            else if (v == "never") o.stopOn = migrate::StopOn::Never;
+            else return usage("--stop-on vuole rejected, failed o never");
+        }
+        return migrate::runMigration(o);
+    }
     if (sub == setupApp) {
         for (const auto& p : params) {
-            auto a = assignment(p);
+            auto a = runner::assignment(p);
             if (!a) return usage("--param vuole NOME=VALORE");
             setup.params.push_back(*a);
         }
@@ -548,8 +328,8 @@ int parseAndRun(int argc, char** argv) {
     }
     for (const auto& t : toolApps) {
         if (t.app != sub) continue;
-        std::vector<Step> steps;
-        if (auto error = toolSteps(t, steps)) return usage(*error);
+        std::vector<runner::Step> steps;
+        if (auto error = runner::toolSteps(t, steps)) return usage(*error);
         if (!user) return usage("manca --user N");
         return runTool(t.kind, *user, windowId, steps);
     }

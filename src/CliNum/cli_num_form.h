@@ -12,8 +12,8 @@ public:
     explicit TCliNumForm(TTabXForm& sessione);
 
 
-    void ButtonAnalizzaClick() { lastRun_ = clinum::analyse(*this, Sessione); }
-    void ButtonRimappaClick() { lastRun_ = clinum::remap(*this, Sessione); }
+    void ButtonAnalizzaClick() { ended(clinum::analyse(*this, Sessione)); }
+    void ButtonRimappaClick() { ended(clinum::remap(*this, Sessione)); }
 
     // Counts of the last command run, for its summary.
     const clinum::RunCounts& lastRun() const { return lastRun_; }
@@ -22,6 +22,11 @@ protected:
     virtual void creaControlli();
 
 private:
+    // Keeps the run's figures and reports them to the Ui.
+    void ended(const clinum::RunCounts& counts) {
+        lastRun_ = counts;
+        if (counts.started) ui().runEnded(counts.figures());
+    }
     clinum::RunCounts lastRun_;
 };
 

@@ -200,6 +200,7 @@ RunCounts analyse(TToolWindow& window, TTabXForm& session) {
     RunCounts counts;
     Ui& ui = window.ui();
     if (!ui.confirm("Avviare analisi?")) return counts;
+    counts.started = true;
     std::optional<Progress> progress(std::in_place, window);
     window.logClear(kSummary);
 
@@ -306,6 +307,7 @@ RunCounts remap(TToolWindow& window, TTabXForm& session) {
     }
     const long long total = static_cast<long long>(plan.size());
     if (!ui.confirm("Avviare la rimappatura?")) return counts;
+    counts.started = true;
 
     window.logClear(kSummary);
     std::optional<Progress> progress(std::in_place, window);

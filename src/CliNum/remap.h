@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ui.h"
+
 namespace brivona {
 class TTabXForm;
 class TToolWindow;
@@ -32,6 +34,10 @@ struct RunCounts {
     long long written = 0;   // plan rows written / customers converted
     long long rejected = 0;  // customers that failed
     bool completed = false;  // the run reached its end and its work is committed
+    bool started = false;    // past its confirmation: it reports its figures
+
+    // The figures every tool reports when a run ends (Ui::runEnded).
+    brivona::RunSummary figures() const { return {read, completed ? written : 0, rejected, completed}; }
 };
 
 // Target length of a customer code and the first number of the counter.

@@ -260,6 +260,7 @@ private:
             return;
         }
 
+        out_.avviato = true;
         ProgressDialog dialog(ui_);
         dialog_ = &dialog;
         ui_.infoLabels("Inizializzazione export", "");

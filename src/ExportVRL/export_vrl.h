@@ -36,7 +36,12 @@ struct Outcome {
     long long scritti = 0;
     long long scartati = 0;
     bool completato = false;
+    bool avviato = false;            // past its checks and confirmation: it reports its figures
     std::vector<std::string> files;  // written, in order
+
+    // The figures every tool reports when a run ends (Ui::runEnded); scritti
+    // are files, which stay written even when a later one fails.
+    brivona::RunSummary figures() const { return {letti, scritti, scartati, completato}; }
 };
 
 // The six company-wide settings of the window.

@@ -133,9 +133,9 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
         return true;
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
-        ++summary_.rejected;
         if (errorText) *errorText = e.text();
         failedLines = statementLines(st, sql, params);
+        rejected(failedLines, e);
         return false;
     }
 }
@@ -151,10 +151,18 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
         return true;
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
-        ++summary_.rejected;
         if (errorText) *errorText = e.text();
         failedLines = statementLines(st, writer.sql(), params);
+        rejected(failedLines, e);
         return false;
+    }
+}
+
+void Run::rejected(const std::vector<std::string>& lines, const fb::Error& e) {
+    ++summary_.rejected;
+    try {
+        host_.ui().runRejected({lines, e.text()});
+    } catch (...) {
     }
 }
 

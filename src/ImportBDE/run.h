@@ -21,7 +21,9 @@
 // records it reads (recordRead), the convention counts the rows its
 // statements write and the records it rejects. The figures go to the Ui as
 // the run goes and once when it ends (a run declined at its confirmation
-// reports nothing).
+// reports nothing); each statement the database refuses goes to the Ui as
+// well (runRejected), with the lines the log shows and the database's own
+// error text, which the log leaves out.
 #pragma once
 
 #include <map>
@@ -120,6 +122,9 @@ protected:
                     std::string* errorText = nullptr);
     bool tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines,
                     std::string* errorText = nullptr);
+    // Counts a refused statement as a rejected record and hands it, with the
+    // database's error text, to the Ui (runRejected).
+    void rejected(const std::vector<std::string>& lines, const fb::Error& e);
     // The statement's lines with the values rendered in (the text itself when
     // it cannot even be prepared).
     std::vector<std::string> renderedLines(RowWriter& writer, const fb::Params& params);

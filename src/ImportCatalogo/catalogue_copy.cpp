@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/format.h"
 #include "common/text.h"
@@ -294,7 +295,9 @@ RunSummary CatalogueCopy::import(const CatalogueTable& t) {
             } catch (const fb::Error& e) {
                 if (connectionLost(e)) throw;
                 ++s.rejected;
-                logStatement("Script SQL fallito:", fb::statementLines(&insert, insertText, params));
+                auto lines = fb::statementLines(&insert, insertText, params);
+                logStatement("Script SQL fallito:", lines);
+                window_.ui().runRejected({std::move(lines), e.text()});
             }
             ++s.read;
             progress(s.read, count);

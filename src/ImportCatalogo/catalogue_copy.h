@@ -77,6 +77,14 @@ struct RunSummary {
     long long rejected = 0;  // rows whose insert failed (logged)
     long long entriesAdded = 0;  // catalogue entries added for alternative codes
     Outcome outcome = Outcome::NotRun;
+
+    // The figures every tool reports when a run ends (Ui::runEnded); a run
+    // that did not start reports none.
+    bool ran() const { return outcome != Outcome::NotRun; }
+    brivona::RunSummary figures() const {
+        const bool completed = outcome == Outcome::Completed;
+        return {read, completed ? written : 0, rejected, completed};
+    }
 };
 
 // One run of the window: the source catalogue is read on `source`

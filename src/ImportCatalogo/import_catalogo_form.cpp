@@ -41,12 +41,17 @@ void TImportCatalogoForm::creaControlli() {
 
 void TImportCatalogoForm::importTable(int number) {
     catalogo::CatalogueCopy copy(*this, Sessione.IBTransaction2, Sessione.IBTransaction1);
-    lastSummary_ = copy.import(catalogo::catalogueTables().at(static_cast<std::size_t>(number - 1)));
+    ended(copy.import(catalogo::catalogueTables().at(static_cast<std::size_t>(number - 1))));
 }
 
 void TImportCatalogoForm::resetTable(int number) {
     catalogo::CatalogueCopy copy(*this, Sessione.IBTransaction2, Sessione.IBTransaction1);
-    lastSummary_ = copy.reset(catalogo::catalogueTables().at(static_cast<std::size_t>(number - 1)));
+    ended(copy.reset(catalogo::catalogueTables().at(static_cast<std::size_t>(number - 1))));
+}
+
+void TImportCatalogoForm::ended(const catalogo::RunSummary& summary) {
+    lastSummary_ = summary;
+    if (summary.ran()) ui().runEnded(summary.figures());
 }
 
 }  // namespace brivona

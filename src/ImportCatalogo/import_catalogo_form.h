@@ -49,6 +49,8 @@ protected:
 private:
     void importTable(int number);  // 1-based, button order
     void resetTable(int number);
+    // Keeps the run's figures and reports them to the Ui.
+    void ended(const catalogo::RunSummary& summary);
 
     catalogo::RunSummary lastSummary_;
 };

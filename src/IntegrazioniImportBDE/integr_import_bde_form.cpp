@@ -69,21 +69,26 @@ void TIntegrImportBDEForm::Button9Click() {
     ui().information("Aggiunge automaticamente tutti gli IDNRIGADOC mancanti (stessi articoli, stessa quantità e prezzo)");
 }
 
-void TIntegrImportBDEForm::ButtonGeneraMovMagClick() { lastSummary_ = integrations().generaId(Movimenti::MovMag); }
-void TIntegrImportBDEForm::ButtonGeneraMovOrdClick() { lastSummary_ = integrations().generaId(Movimenti::MovOrd); }
+void TIntegrImportBDEForm::ButtonGeneraMovMagClick() { ended(integrations().generaId(Movimenti::MovMag)); }
+void TIntegrImportBDEForm::ButtonGeneraMovOrdClick() { ended(integrations().generaId(Movimenti::MovOrd)); }
 void TIntegrImportBDEForm::ButtonGeneraNRigaMovMagClick() {
-    lastSummary_ = integrations().generaNRiga(Movimenti::MovMag, Abbinamento::Unica);
+    ended(integrations().generaNRiga(Movimenti::MovMag, Abbinamento::Unica));
 }
 void TIntegrImportBDEForm::ButtonGeneraNRigaMovOrdClick() {
-    lastSummary_ = integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::Unica);
+    ended(integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::Unica));
 }
 void TIntegrImportBDEForm::ButtonRiportaMovOrdMancantiClick() {
-    lastSummary_ = integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::PrimaLibera);
+    ended(integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::PrimaLibera));
 }
 void TIntegrImportBDEForm::ButtonGeneraNRIGAMovOrdProdFinitiClick() {
-    lastSummary_ = integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::ProdottoFinito);
+    ended(integrations().generaNRiga(Movimenti::MovOrd, Abbinamento::ProdottoFinito));
 }
-void TIntegrImportBDEForm::ButtonGeneraProvvAgeClick() { lastSummary_ = integrations().provvigioniAgenti(); }
-void TIntegrImportBDEForm::ButtonRiassegnaClick() { lastSummary_ = integrations().riassegnaPrezzi(); }
+void TIntegrImportBDEForm::ButtonGeneraProvvAgeClick() { ended(integrations().provvigioniAgenti()); }
+void TIntegrImportBDEForm::ButtonRiassegnaClick() { ended(integrations().riassegnaPrezzi()); }
+
+void TIntegrImportBDEForm::ended(const integrazioni::RunSummary& summary) {
+    lastSummary_ = summary;
+    if (summary.ran()) ui().runEnded(summary.figures());
+}
 
 }  // namespace brivona

@@ -39,6 +39,8 @@ protected:
 
 private:
     integrazioni::Integrations integrations() { return integrazioni::Integrations(*this, Sessione); }
+    // Keeps the run's figures and reports them to the Ui.
+    void ended(const integrazioni::RunSummary& summary);
     integrazioni::RunSummary lastSummary_;
 };
 

@@ -36,6 +36,14 @@ struct RunSummary {
     long long written = 0;
     long long rejected = 0;
     Outcome outcome = Outcome::NotRun;
+
+    // The figures every tool reports when a run ends (Ui::runEnded); a run
+    // that did not start reports none.
+    bool ran() const { return outcome != Outcome::NotRun; }
+    brivona::RunSummary figures() const {
+        const bool completed = outcome == Outcome::Completed;
+        return {read, completed ? written : 0, rejected, completed};
+    }
 };
 
 enum class Movimenti { MovMag, MovOrd };

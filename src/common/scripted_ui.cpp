@@ -56,6 +56,7 @@ void ScriptedUi::clearRecords() {
     infoLabels_.clear();
     dialogs_.clear();
     summaries_.clear();
+    rejected_.clear();
 }
 
 Answer ScriptedUi::message(MessageKind kind, const std::string& text, Buttons buttons) {

@@ -47,6 +47,8 @@ public:
     const std::vector<TwoFieldDialog>& twoFieldDialogs() const { return dialogs_; }
     // The figures of every run that ended, in order.
     const std::vector<RunSummary>& runSummaries() const { return summaries_; }
+    // Every statement a run reported as refused, in order.
+    const std::vector<RejectedRecord>& rejectedRecords() const { return rejected_; }
     bool infoIsOpen() const { return infoOpen_; }
     int infoOpenCount() const { return infoOpenCount_; }
     bool errorShown() const;
@@ -71,6 +73,7 @@ public:
     std::optional<std::string> chooseFolder(const std::string& startFolder) override;
     std::optional<std::pair<std::string, std::string>> askTwoFields(const TwoFieldDialog& dialog) override;
     void runEnded(const RunSummary& summary) override { summaries_.push_back(summary); }
+    void runRejected(const RejectedRecord& record) override { rejected_.push_back(record); }
 
 private:
     void record(const std::string& line);
@@ -96,6 +99,7 @@ private:
     std::vector<std::pair<std::string, std::string>> infoLabels_;
     std::vector<TwoFieldDialog> dialogs_;
     std::vector<RunSummary> summaries_;
+    std::vector<RejectedRecord> rejected_;
 };
 
 }  // namespace brivona

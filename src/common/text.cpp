@@ -205,4 +205,41 @@ std::string utf8Left(std::string_view s, size_t characters) {
 
 std::string apostrophesToAcute(std::string_view s) { return replaceAll(std::string(s), "'", kAcuteAccent); }
 
+std::optional<std::vector<std::string>> splitArguments(const std::string& line) {
+    std::vector<std::string> out;
+    std::string current;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                current += c;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            current += line[++i];
+            inWord = true;
+        } else if (quote == '"') {
+            if (c == '"')
+                quote = 0;
+            else
+                current += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) out.push_back(current);
+            current.clear();
+            inWord = false;
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    if (quote) return std::nullopt;
+    if (inWord) out.push_back(current);
+    return out;
+}
+
 }  // namespace brivona

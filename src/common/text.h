@@ -1,6 +1,7 @@
 // Small text utilities shared by every layer (UTF-8 inside).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,10 @@ std::string utf8Left(std::string_view s, size_t characters);
 inline constexpr std::string_view kAcuteAccent = "\xC2\xB4";
 // Every apostrophe turned into the acute accent.
 std::string apostrophesToAcute(std::string_view s);
+
+// Splits an argument line as a shell would: blanks separate, double or single
+// quotes group, a backslash outside single quotes takes the next character as
+// it is. Nothing is expanded. Empty optional when a quote is left open.
+std::optional<std::vector<std::string>> splitArguments(const std::string& line);
 
 }  // namespace brivona

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace brivona {
 
@@ -36,6 +37,14 @@ struct RunSummary {
     long long written = 0;
     long long rejected = 0;
     bool completed = false;
+};
+
+// A record a run rejected because the database refused its statement: the
+// statement as the run's log shows it (values rendered in) and the database's
+// own error text, which the log leaves out.
+struct RejectedRecord {
+    std::vector<std::string> statement;
+    std::string error;
 };
 
 class Ui {
@@ -73,6 +82,8 @@ public:
     // command-line runner prints a summary line per command.
     virtual void runProgress(const RunSummary&) {}
     virtual void runEnded(const RunSummary&) {}
+    // Each refused statement of a run, when the run counts it as rejected.
+    virtual void runRejected(const RejectedRecord&) {}
 
     // Convenience wrappers with the system's buttons.
     void warning(const std::string& text) { message(MessageKind::Warning, text, Buttons::Ok); }

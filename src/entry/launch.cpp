@@ -32,7 +32,14 @@ const ToolDescriptor& toolInfo(ToolKind kind) {
 
 namespace {
 
-void copyParameter(TTabXForm& s, const SessionParameter& p, const std::string& user) {
+void copyParameter(TTabXForm& s, const SessionParameter& p, const std::string& user,
+                   const ParameterOverrides* overrides) {
+    if (overrides) {
+        if (auto it = overrides->find(p.source); it != overrides->end()) {
+            s.Inserisci("SFT", p.session, "", it->second, "", "", "", "", user);
+            return;
+        }
+    }
     s.Inserisci("SFT", p.session, "", s.CaricaParametro(p.source), "", "", "", "", user);
 }
 
@@ -49,7 +56,8 @@ void openConnection(TTabXForm& s, const SessionConnection& c) {
 }
 
 // The launch proper; throws on the failures that abandon it.
-std::unique_ptr<TToolWindow> build(const ToolDescriptor& tool, int user, Ui& ui, TTabXForm*& windowSession) {
+std::unique_ptr<TToolWindow> build(const ToolDescriptor& tool, int user, Ui& ui, TTabXForm*& windowSession,
+                                   const ParameterOverrides* overrides) {
     const LaunchRecipe& r = *tool.recipe;
 
     // The objects of the launch, freed in reverse order if it is abandoned.
@@ -58,9 +66,10 @@ std::unique_ptr<TToolWindow> build(const ToolDescriptor& tool, int user, Ui& ui,
     const std::string userText = std::to_string(user);
 
     const std::size_t before = std::min(r.parametersBeforeConnections, r.parameters.size());
-    for (std::size_t i = 0; i < before; ++i) copyParameter(*session, r.parameters[i], userText);
+    for (std::size_t i = 0; i < before; ++i) copyParameter(*session, r.parameters[i], userText, overrides);
     for (const auto& c : r.connections) openConnection(*session, c);
-    for (std::size_t i = before; i < r.parameters.size(); ++i) copyParameter(*session, r.parameters[i], userText);
+    for (std::size_t i = before; i < r.parameters.size(); ++i)
+        copyParameter(*session, r.parameters[i], userText, overrides);
     // Nothing of a tool works without the company database; its failure was
     // already reported ("Errore apertura archivio").
     if (!session->IBDatabase1.connected()) return nullptr;
@@ -105,13 +114,13 @@ void complete(const ToolDescriptor& tool, TToolWindow& window, TTabXForm& sessio
 }  // namespace
 
 std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, Ui& ui, WindowPresenter* presenter,
-                                        TTabXForm** session) {
+                                        TTabXForm** session, const ParameterOverrides* overrides) {
     const ToolDescriptor& tool = toolInfo(kind);
     std::unique_ptr<TToolWindow> window;
     try {
         applyLibraryFormatSettings();
         TTabXForm* windowSession = nullptr;  // owned by the window once built
-        window = build(tool, user, ui, windowSession);
+        window = build(tool, user, ui, windowSession, overrides);
         if (!window) return nullptr;
         complete(tool, *window, *windowSession, windowId, presenter);
         if (session) *session = windowSession;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,12 @@ const ToolDescriptor& toolInfo(ToolKind kind);
 // then everything built so far is freed and the reason was shown through
 // `ui`. Never throws.
 // `session`, when given, receives the window's session (owned by the window).
+// `overrides`, when given, replaces the values of the named user parameters
+// (by their name in the user's parameter table) for this launch only: the
+// migration's dry run opens a copy of the company database this way.
+using ParameterOverrides = std::map<std::string, std::string>;
 std::unique_ptr<TToolWindow> launchTool(ToolKind kind, int user, int windowId, Ui& ui,
-                                        WindowPresenter* presenter = nullptr, TTabXForm** session = nullptr);
+                                        WindowPresenter* presenter = nullptr, TTabXForm** session = nullptr,
+                                        const ParameterOverrides* overrides = nullptr);
 
 }  // namespace brivona

@@ -187,6 +187,15 @@ public:
         TCliNumForm& f = form();
         ui.clearRecords();
         ASSERT_EQ(f.run(button), RunStatus::Done) << button;
+        // A run past its confirmation reports the figures it keeps to the Ui.
+        const auto& counts = f.lastRun();
+        ASSERT_EQ(ui.runSummaries().size(), counts.started ? 1u : 0u) << button;
+        if (counts.started) {
+            EXPECT_EQ(ui.runSummaries().front().read, counts.read);
+            EXPECT_EQ(ui.runSummaries().front().written, counts.completed ? counts.written : 0);
+            EXPECT_EQ(ui.runSummaries().front().rejected, counts.rejected);
+            EXPECT_EQ(ui.runSummaries().front().completed, counts.completed);
+        }
     }
     void close() {
         if (window) window->close();
@@ -475,8 +484,11 @@ TEST_F(CliNum, RunnerPrintsTheGridAfterEachCommand) {
     EXPECT_EQ(lines[headers[0] + 1], "12\t100001\t04010012\t04010100001\t");
     EXPECT_EQ(lines[headers[0] + 4], "7\t000007\t\t\t");
     EXPECT_EQ(lines[headers[0] + 5], "ABCDEFG\t100005\t04020ABC\t04020100005\t");
-    EXPECT_EQ(lines[headers[0] - 1], "[information] Analisi completata");
-    EXPECT_EQ(lines[headers[1] - 1], "[information] Elaborazione completata");
+    // Each command's message, then its summary line, then the grid.
+    EXPECT_EQ(lines[headers[0] - 2], "[information] Analisi completata");
+    EXPECT_EQ(lines[headers[0] - 1], "[riepilogo] Analizza: letti 8, scritti 5, scartati 0, esito completato");
+    EXPECT_EQ(lines[headers[1] - 2], "[information] Elaborazione completata");
+    EXPECT_EQ(lines[headers[1] - 1], "[riepilogo] Rimappa: letti 5, scritti 5, scartati 0, esito completato");
     EXPECT_NE(out.find("Totale record convertiti: 5\n"), std::string::npos) << out;
 }
 #endif

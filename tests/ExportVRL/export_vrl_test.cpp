@@ -403,6 +403,9 @@ TEST_F(ExportVrl, Runner) {
     EXPECT_NE(output.find("[confirmation] Effettuare l'export? -> yes\n[information] Export effettuato\n"),
               std::string::npos)
         << output;
+    // Its figures, as every tool reports them: the files written.
+    EXPECT_NE(output.find("[riepilogo] Esporta: letti "), std::string::npos) << output;
+    EXPECT_NE(output.find(", scartati 0, esito completato\n"), std::string::npos) << output;
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     EXPECT_EQ(fileBytes(day() + "riepilogo.csv"), kExpectedCsv);
     EXPECT_TRUE(fs::exists(day() + "DDT2024_0000.pdf"));

@@ -53,7 +53,24 @@ protected:
         TImportCatalogoForm& f = form();
         ui.clearRecords();
         EXPECT_EQ(f.run(command), RunStatus::Done) << command;
-        return f.lastSummary();
+        // The figures the window keeps are the ones it reported to the Ui.
+        const auto& s = f.lastSummary();
+        if (s.ran()) {
+            EXPECT_EQ(ui.runSummaries().size(), 1u) << command;
+            // Every refused row reported with its statement and the database's error.
+            EXPECT_EQ(static_cast<long long>(ui.rejectedRecords().size()), s.rejected) << command;
+            for (const auto& r : ui.rejectedRecords()) EXPECT_FALSE(r.statement.empty() || r.error.empty());
+            if (ui.runSummaries().size() == 1) {
+                const RunSummary& r = ui.runSummaries().front();
+                EXPECT_EQ(r.read, s.read);
+                EXPECT_EQ(r.rejected, s.rejected);
+                EXPECT_EQ(r.completed, s.figures().completed);
+                EXPECT_EQ(r.written, s.figures().written);
+            }
+        } else {
+            EXPECT_TRUE(ui.runSummaries().empty()) << command;
+        }
+        return s;
     }
 
     void source(const std::string& sql, const fb::Params& params = {}) { execSql(sourceDb(), sql, params); }

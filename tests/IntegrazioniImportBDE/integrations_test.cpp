@@ -48,7 +48,21 @@ protected:
         f.controls().setText("EditDataFine", al);
         ui.clearRecords();
         EXPECT_EQ(f.run(command), RunStatus::Done) << command;
-        return f.lastSummary();
+        // The figures the window keeps are the ones it reported to the Ui.
+        const auto& s = f.lastSummary();
+        if (s.ran()) {
+            EXPECT_EQ(ui.runSummaries().size(), 1u) << command;
+            if (ui.runSummaries().size() == 1) {
+                const RunSummary& r = ui.runSummaries().front();
+                EXPECT_EQ(r.read, s.read);
+                EXPECT_EQ(r.rejected, s.rejected);
+                EXPECT_EQ(r.completed, s.figures().completed);
+                EXPECT_EQ(r.written, s.figures().written);
+            }
+        } else {
+            EXPECT_TRUE(ui.runSummaries().empty()) << command;
+        }
+        return s;
     }
     void company(const std::string& sql, const fb::Params& params = {}) { execSql(host.companyDb(), sql, params); }
     Rows rows(const std::string& sql) { return queryRows(host.companyDb(), sql); }

@@ -1,5 +1,7 @@
 #include "support/scenario.h"
 
+#include "common/text.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -146,40 +148,9 @@ std::vector<std::string> outputLines(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> splitArguments(const std::string& line) {
-    std::vector<std::string> out;
-    std::string current;
-    bool inWord = false;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote == '\'') {
-            if (c == '\'')
-                quote = 0;
-            else
-                current += c;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            current += line[++i];
-            inWord = true;
-        } else if (quote == '"') {
-            if (c == '"')
-                quote = 0;
-            else
-                current += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            inWord = true;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) out.push_back(current);
-            current.clear();
-            inWord = false;
-        } else {
-            current += c;
-            inWord = true;
-        }
-    }
-    if (quote) throw std::runtime_error("unclosed quote in: " + line);
-    if (inWord) out.push_back(current);
-    return out;
+    auto words = brivona::splitArguments(line);
+    if (!words) throw std::runtime_error("unclosed quote in: " + line);
+    return *words;
 }
 
 Scenario parseScenario(const std::string& path) {
