@@ -168,7 +168,8 @@ for steps in "$ROOT"/demo/steps_*.txt; do
       next_plan
       plan_user=$user
     fi
-    printf '%s\n' "$line" >> "$plan"
+    # A plan expands nothing: the demo host folder is written in here.
+    printf '%s\n' "${line//\$HOST/$HOST}" >> "$plan"
   done < "$steps"
 done
 run_plan "$plan" "$plan_user"
