@@ -17,5 +17,9 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// "Listone" of "Pagina 1": the price-list archive (price_lists.cpp).
+void registerPriceListCommands(TFormImport& form);
+// "Pagina 3": bills of materials, processes, cost centres, kits (production.cpp).
+void registerProductionCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

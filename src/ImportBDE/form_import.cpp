@@ -341,6 +341,8 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerPriceListCommands(*this);
+    importbde::registerProductionCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

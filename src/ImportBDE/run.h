@@ -69,14 +69,17 @@ private:
 
 class Run {
 public:
-    explicit Run(RunHost& host);
+    // The run's statements go to `transaction`: IBTransaction1 of the session
+    // (the company database) unless another connection's is given (the
+    // price-list archive's, for the commands that write there).
+    explicit Run(RunHost& host, fb::Transaction* transaction = nullptr);
     virtual ~Run();  // not finished: rolls back (retaining) at once
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     RunHost& host() { return host_; }
     TTabXForm& session();
-    fb::Transaction& transaction();  // IBTransaction1 of the session
+    fb::Transaction& transaction();  // the run's transaction (IBTransaction1 by default)
     fb::Statement& statement(const std::string& sql) { return statements_.prepare(sql); }
 
     // Opens legacy table `file` in `folderPath` (system form, "\"-separated);
@@ -122,6 +125,7 @@ protected:
     void markDeclined() { declined_ = true; }
 
     RunHost& host_;
+    fb::Transaction& transaction_;
     StatementCache statements_;
     bool finished_ = false;
 
@@ -134,7 +138,7 @@ private:
 class TolerantImport : public Run {
 public:
     // Clears MemoLog, sets ProgressDati to 0 and the decimal separator to ".".
-    explicit TolerantImport(RunHost& host);
+    explicit TolerantImport(RunHost& host, fb::Transaction* transaction = nullptr);
     ~TolerantImport() override;
 
     // Executes with bound values; a failure logs "Errore interno: " followed by
@@ -163,6 +167,31 @@ public:
     // false and the caller stops.
     bool execute(const std::string& sql, const fb::Params& params);
     bool execute(RowWriter& writer, const fb::Params& params);
+    bool finish(const std::string& message = "Importazione completata");
+
+private:
+    bool failed(const std::vector<std::string>& lines);
+};
+
+// Reset, copy and generator (bills of materials and kits). The reset and the
+// generator step are essential: a failure logs "Errore interno:" and the
+// statement's lines, rolls the whole run back at once, sets ProgressDati to 0
+// and shows "Elaborazione fallita" (the caller stops). A copied row that is
+// refused is logged the same way and the copy goes on. The decimal separator
+// is left alone. One commit at the end, then "Importazione completata".
+class ResetCopyImport : public Run {
+public:
+    // Clears MemoLog and sets ProgressDati to 0.
+    explicit ResetCopyImport(RunHost& host);
+
+    bool essential(const std::string& sql, const fb::Params& params = {});
+    // An essential query of one number (the first column of its first row, 0
+    // when no row); nothing after the failure path.
+    std::optional<long long> essentialNumber(const std::string& sql);
+    bool row(RowWriter& writer, const fb::Params& params);
+    // Ends without success: `line` logged, the run rolled back, ProgressDati
+    // 0, "Elaborazione fallita".
+    void fail(const std::string& line);
     bool finish(const std::string& message = "Importazione completata");
 
 private:
