@@ -29,7 +29,6 @@ protected:
     virtual void creaControlli();
 
 private:
-    struct Article;
     // The supplier's articles of ANAMAG.DB, one call of `each` per record, on
     // QueryAnamag; false (with the message shown) when the table cannot be read.
     bool perArticolo(const std::string& supplier, const std::function<void(legacy::Query&)>& each);

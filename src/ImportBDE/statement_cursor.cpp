@@ -46,7 +46,7 @@ void StatementCursor::close() {
 }
 
 const legacy::FieldInfo& StatementCursor::fieldInfo(int index) const {
-    check(index);
+    if (index < 0 || index >= fieldCount()) throw legacy::Error("Campo " + std::to_string(index) + " inesistente");
     return fields_[static_cast<size_t>(index)];
 }
 
