@@ -75,7 +75,11 @@ bool TConfrontaListinoForm::perArticolo(const std::string& supplier,
 }
 
 bool TConfrontaListinoForm::listinoAperto() {
-    if (Sessione.IBDatabase3.connected()) return true;
+    if (Sessione.IBDatabase3.connected()) {
+        // A fresh snapshot of the price list for every command.
+        if (Sessione.IBTransaction3.active()) Sessione.IBTransaction3.commit();
+        return true;
+    }
     ui().error("Listino FENDOR non aperto: impostare il parametro \"Directory listino FENDOR\" nel brivouser.");
     return false;
 }

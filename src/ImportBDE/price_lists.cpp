@@ -50,9 +50,15 @@ const std::vector<MergeColumn> kMergeColumns = {
 const char* const kCountEntry =
     "SELECT COALESCE(COUNT(*),0) TOT FROM LISTINO WHERE COALESCE(CODICE,'')=? AND COALESCE(CODICEFORN,'')=? ";
 
-// The price-list database `n` must be open; otherwise the parameter to set is named.
+// The price-list database `n` must be open; otherwise the parameter to set is
+// named. A command starts on a fresh snapshot of it: every command ends its
+// own work there, so what is still open is only a read of an earlier one.
 bool connected(TFormImport& form, int n, const std::string& parameter) {
-    if (form.Sessione.database(n).connected()) return true;
+    if (form.Sessione.database(n).connected()) {
+        fb::Transaction& tr = n == 2 ? form.Sessione.IBTransaction2 : form.Sessione.IBTransaction3;
+        if (tr.active()) tr.commit();
+        return true;
+    }
     form.ui().error("Archivio listino non aperto: impostare il parametro \"" + parameter + "\" nel brivouser.");
     return false;
 }
@@ -119,7 +125,7 @@ void mergePriceList(TFormImport& form) {
         rows.close();
     } catch (const fb::Error& e) {
         run.abandon();
-        form.logAppend("Errore nella lettura del listino PX: " + e.text());
+        form.logAppend("Errore sui listini: " + e.text());
         endRead(source);
         form.ui().error("Elaborazione fallita");
         return;

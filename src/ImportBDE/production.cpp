@@ -250,6 +250,7 @@ void copyKitTable(TFormImport& form, const Target& t) {
                         "brivouser.");
         return;
     }
+    if (s.IBTransaction3.active()) s.IBTransaction3.commit();  // a fresh snapshot of the source
     ResetCopyImport run(form);
     const std::string table = t.table;
     if (!run.essential("DELETE FROM " + table)) return;
