@@ -150,6 +150,39 @@ next_plan() {
   plan=$HOST/plan-$((plans + 1)).txt
   : > "$plan"
 }
+# --- Price lists and kits ------------------------------------------------------------
+# The price-list archive ("Directory listino", emptied and filled by
+# demo/steps_70_pricelist.txt); the PX price list merged into it, a database
+# that also holds the kit tables of "Import per kit" ("Directory listino PX":
+# schema/company.sql and schema/pricelist.sql); for the comparison tool, user 4
+# with the Fendor price list ("Directory listino FENDOR") and a Fendor article
+# master of its own ("Directory di lavoro"). Data from demo/pricelist_source.py.
+echo "== Listini e kit da schema/pricelist.sql"
+LISTINI=$HOST/archivi/listini
+mkdir -p "$LISTINI" "$HOST/legacy-fendor/ANAMAG"
+python3 "$ROOT/demo/pricelist_source.py" "$HOST/.listini"
+for db in listino listinopx fendor; do
+  isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$LISTINI/$db.fdb' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+  isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/pricelist.sql" "$LISTINI/$db.fdb"
+done
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/company.sql" "$LISTINI/listinopx.fdb"
+isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.listini/px.sql" "$LISTINI/listinopx.fdb"
+isql-fb -q -ch UTF8 -user SYSDBA -password "$DB_PASSWORD" -i "$HOST/.listini/fendor.sql" "$LISTINI/fendor.fdb"
+"$TOOLS" --host-dir "$HOST" setup --user 1 --param "Directory listino=$LISTINI/listino.fdb" \
+  --param "Directory listino PX=$LISTINI/listinopx.fdb"
+"$TOOLS" make-paradox "$HOST/.listini/fendor-desc/ANAMAG/ANAMAG.txt" --out "$HOST/legacy-fendor/ANAMAG" >/dev/null
+"$TOOLS" --host-dir "$HOST" setup --user 4 --name FENDOR --company DITTA1 --param "Archivio=$COMPANY" \
+  --param "Directory di lavoro=$HOST/legacy-fendor/" --param "Directory listino FENDOR=$LISTINI/fendor.fdb"
+echo "== brivona-tools --user 4 confronta-listino, fornitore FEN01"
+set +e
+"$TOOLS" --host-dir "$HOST" --user 4 confronta-listino --set EditCodForn=FEN01 --set EditCodValuta=USD \
+  --set EditCambio=1,08 --yes ButtonConfronta ButtonAgg ButtonConfronta | grep -v '^Articolo '
+echo "esito ${PIPESTATUS[0]}"
+set -e
+# --- end Price lists and kits --------------------------------------------------------
+
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
   if [ -e "${steps%.txt}.sh" ]; then

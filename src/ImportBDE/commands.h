@@ -23,5 +23,9 @@ void registerFendorCommands(TFormImport& form);
 void registerCsvCommands(TFormImport& form);
 // Page "Torpa": the dental practice archive (torpa.cpp).
 void registerTorpaCommands(TFormImport& form);
+// "Listone" of "Pagina 1": the price-list archive (price_lists.cpp).
+void registerPriceListCommands(TFormImport& form);
+// "Pagina 3": bills of materials, processes, cost centres, kits (production.cpp).
+void registerProductionCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

@@ -356,6 +356,8 @@ void TFormImport::registerCommands() {
     importbde::registerFendorCommands(*this);
     importbde::registerCsvCommands(*this);
     importbde::registerTorpaCommands(*this);
+    importbde::registerPriceListCommands(*this);
+    importbde::registerProductionCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

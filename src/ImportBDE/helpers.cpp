@@ -131,7 +131,17 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
         case ValueForm::Text: return fb::nullIfEmpty(text);
         case ValueForm::FreeText:
         case ValueForm::Converted: return fb::nullIfEmpty(SostituisciApici(text));
+        case ValueForm::ExtensionCode: return text.empty() ? std::string("0") : SostituisciApici(text);
         case ValueForm::NumberDot: return fb::nullIfEmpty(replaceAll(text, ",", "."));
+        case ValueForm::NumberFixed3: {
+            if (text.empty()) return fb::Param{};
+            const std::string dot = replaceAll(text, ",", ".");
+            const auto n = textToFloat(dot, '.');
+            if (!n) return dot;  // refused by the database as the literal would be
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.3f", *n);
+            return std::string(buf);
+        }
         case ValueForm::SqlDate:
         case ValueForm::SqlDateAlways: {
             if (text.empty()) return form == ValueForm::SqlDate ? fb::Param{} : fb::Param{std::string()};

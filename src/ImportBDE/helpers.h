@@ -44,7 +44,10 @@ enum class ValueForm {
     KeyAccented,     // as Key, apostrophes turned into the acute accent
     Text,            // the text as read; NULL when empty
     FreeText,        // apostrophes turned into the acute accent; NULL when empty
+    ExtensionCode,   // an article code's extension: as FreeText, "0" when empty
     NumberDot,       // every "," turned into "."; NULL when empty
+    NumberFixed3,    // a number with three decimals and "." ("%10.3f" trimmed: 12,5 -> 12.500);
+                     // NULL when empty
     DateMonthFirst,  // a dd/mm/yyyy date written mm/dd/yyyy; NULL when empty
     SqlDate,         // through ReturnSQLDate (yyyy-mm-dd; "." and "-" read as "/"); NULL when empty
     SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)

@@ -289,6 +289,62 @@ bool StopAtFirstErrorImport::finish(const std::string& message) {
     return true;
 }
 
+// --- ResetCopyImport ---------------------------------------------------------------
+
+ResetCopyImport::ResetCopyImport(RunHost& host) : Run(host) {
+    host.logClear();
+    host.setProgress(0);
+}
+
+bool ResetCopyImport::essential(const std::string& sql, const fb::Params& params) {
+    std::vector<std::string> lines;
+    return tryExecute(sql, params, lines) || failed(lines);
+}
+
+std::optional<long long> ResetCopyImport::essentialNumber(const std::string& sql) {
+    fb::Statement* st = nullptr;
+    try {
+        st = &statement(sql);
+        st->execute();
+        const long long n = st->next() ? st->asInt64(0) : 0;
+        st->close();
+        return n;
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
+        failed(statementLines(st, sql, {}));
+        return std::nullopt;
+    }
+}
+
+bool ResetCopyImport::row(RowWriter& writer, const fb::Params& params) {
+    std::vector<std::string> lines;
+    if (tryExecute(writer, params, lines)) return true;
+    host_.logAppend("Errore interno:");
+    for (const auto& l : lines) host_.logAppend(l);
+    return false;
+}
+
+bool ResetCopyImport::failed(const std::vector<std::string>& lines) {
+    host_.logAppend("Errore interno:");
+    for (const auto& l : lines) host_.logAppend(l);
+    fail({});
+    return false;
+}
+
+void ResetCopyImport::fail(const std::string& line) {
+    if (!line.empty()) host_.logAppend(line);
+    abandon();
+    host_.setProgress(0);
+    host_.ui().error("Elaborazione fallita");
+}
+
+bool ResetCopyImport::finish(const std::string& message) {
+    host_.setProgress(0);
+    if (!commit(false)) return false;
+    host_.ui().information(message);
+    return true;
+}
+
 // --- Transfer -------------------------------------------------------------------------
 
 Transfer::Transfer(RunHost& host, const std::string& step) : Run(host) {

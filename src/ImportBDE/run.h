@@ -191,6 +191,31 @@ private:
     bool failed(const std::vector<std::string>& lines);
 };
 
+// Reset, copy and generator (bills of materials and kits). The reset and the
+// generator step are essential: a failure logs "Errore interno:" and the
+// statement's lines, rolls the whole run back at once, sets ProgressDati to 0
+// and shows "Elaborazione fallita" (the caller stops). A copied row that is
+// refused is logged the same way and the copy goes on. The decimal separator
+// is left alone. One commit at the end, then "Importazione completata".
+class ResetCopyImport : public Run {
+public:
+    // Clears MemoLog and sets ProgressDati to 0.
+    explicit ResetCopyImport(RunHost& host);
+
+    bool essential(const std::string& sql, const fb::Params& params = {});
+    // An essential query of one number (the first column of its first row, 0
+    // when no row); nothing after the failure path.
+    std::optional<long long> essentialNumber(const std::string& sql);
+    bool row(RowWriter& writer, const fb::Params& params);
+    // Ends without success: `line` logged, the run rolled back, ProgressDati
+    // 0, "Elaborazione fallita".
+    void fail(const std::string& line);
+    bool finish(const std::string& message = "Importazione completata");
+
+private:
+    bool failed(const std::vector<std::string>& lines);
+};
+
 // All-or-nothing transfer of a code table. The constructor asks "Avviare
 // l'elaborazione?"; on Yes the progress dialog opens with "Sincronizzazione
 // dati" and the step text. The reset and the copy run in one transaction:

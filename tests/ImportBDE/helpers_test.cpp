@@ -129,6 +129,13 @@ TEST(ImportHelpers, ValueForms) {
         {F::SqlDate, "", null},
         {F::SqlDateAlways, "", std::string("")},
         {F::SqlDateAlways, "29/02/2008", std::string("2008-02-29")},
+        {F::NumberFixed3, "12,5", std::string("12.500")},
+        {F::NumberFixed3, "12.5", std::string("12.500")},
+        {F::NumberFixed3, "0,0005", std::string("0.001")},
+        {F::NumberFixed3, "", null},
+        {F::NumberFixed3, "abc", std::string("abc")},  // refused by the database
+        {F::ExtensionCode, "", std::string("0")},
+        {F::ExtensionCode, "X'L", std::string("X´L")},
     };
     for (const auto& [forma, in, out] : cases) EXPECT_EQ(sqlValue(forma, in), out) << in;
 
