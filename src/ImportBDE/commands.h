@@ -17,5 +17,11 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// Payment schedules and chart of accounts (schedules.cpp).
+void registerScheduleCommands(TFormImport& form);
+// Page "Altro": customer-code and agenda conversions (conversions.cpp).
+void registerMaintenanceCommands(TFormImport& form);
+// Page "La Sorvanta": customer orders from the legacy quotes (sorvanta.cpp).
+void registerSorvantaCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

@@ -154,6 +154,15 @@ const DesignRow kDesign[] = {
     {"TabSheet2", {"Button16", "Button17"}},
     {"TabSheet2", {"ButtonScadCli"}},
     {"GroupConsolidaAperture", {"Button11"}},
+    // Altro: the warning above the widths, then the two conversions.
+    {"TabSheet9", {"LabelBackupAltro"}},
+    {"TabSheet9", {"SpinNRiempCarCorrente", "SpinNRiempCarNuovo"}},
+    {"TabSheet9", {"ButtonConvertiCodCli", "Button33"}},
+    // La Sorvanta.
+    {"TabSheet10", {"EditLineaOrdCSorv", "EditTipoDocOrdCSorv"}},
+    {"TabSheet10", {"ButtonImportOrdCSorvanta"}},
+    // Scad.-Contab.
+    {"TabSheet11", {"ButtonImportScadCli", "ButtonImportScadFor", "ButtonImportPConti"}},
 };
 
 void arrangePages(Controls& c) {
@@ -341,6 +350,9 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerScheduleCommands(*this);
+    importbde::registerMaintenanceCommands(*this);
+    importbde::registerSorvantaCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

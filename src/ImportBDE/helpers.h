@@ -49,13 +49,16 @@ enum class ValueForm {
     SqlDate,         // through ReturnSQLDate (yyyy-mm-dd); NULL when empty
     SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
     Converted,       // a field of a date type as SqlDate, any other as FreeText
+    Native,          // the field in its own type: a date as SqlDate, a number as
+                     // NumberDot, anything else as Text (no quoting rule applies)
 };
 // A text that should be a date and is not is passed on as it is, so that the
 // database refuses it exactly as it would the literal (SqlDateAlways gives "").
 // Converted without its field's type is FreeText.
 fb::Param sqlValue(ValueForm form, const std::string& text);
-// The form a legacy field of `type` is written in: Converted settled by the
-// type (Date and Timestamp are date types), any other form unchanged.
+// The form a legacy field of `type` is written in: Converted and Native
+// settled by the type (Date and Timestamp are date types; Short, Long,
+// AutoInc, Number, Currency and BCD numbers), any other form unchanged.
 ValueForm formForField(ValueForm form, legacy::FieldType type);
 
 // The code from its first character that is not '0'; "" for zeros only.
