@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -116,8 +117,24 @@ struct Widths {
 };
 
 // NormalizzaCampoDB: one column of a Firebird table, in a transaction of its own.
-Outcome NormalizzaCampoDB(RunHost& host, fb::Database& db, const CodeColumn& c, const Widths& w,
-                          long long& converted) {
+// The tables and columns a database has ("TABLE.COLUMN"), read once per run.
+std::set<std::string> relationFields(fb::Database& db) {
+    std::set<std::string> out;
+    fb::Transaction tr(db, {"isc_tpb_concurrency", "isc_tpb_nowait", "isc_tpb_read"});
+    {
+        fb::Statement st(tr, "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
+        st.execute();
+        while (st.next()) {
+            out.insert(st.asString(0));
+            out.insert(st.asString(0) + "." + st.asString(1));
+        }
+    }
+    tr.commit();
+    return out;
+}
+
+Outcome NormalizzaCampoDB(RunHost& host, fb::Database& db, const std::set<std::string>& names, const CodeColumn& c,
+                          const Widths& w, long long& converted) {
     const std::string table = c.table, column = c.column, extra = c.extra;
     host.logAppend("Analisi tabella " + quoted(table) + ", campo " + quoted(column));
     fb::Transaction tr(db, {"isc_tpb_concurrency", "isc_tpb_nowait"});
@@ -128,19 +145,12 @@ Outcome NormalizzaCampoDB(RunHost& host, fb::Database& db, const CodeColumn& c, 
     fb::Statement* failing = nullptr;
     std::optional<fb::Statement> st;
     try {
-        st.emplace(tr, "SELECT RDB$RELATION_NAME\nFROM RDB$RELATIONS\nWHERE RDB$RELATION_NAME=?");
-        st->execute({table});
-        if (!st->next()) {
+        if (!names.count(table)) {
             host.logAppend("Tabella non trovata");
-            tr.rollback();
             return Outcome::Skipped;
         }
-        st.emplace(tr, "SELECT RDB$FIELD_NAME\nFROM RDB$RELATION_FIELDS\nWHERE (RDB$RELATION_NAME=?)\n"
-                       "AND(RDB$FIELD_NAME=?)");
-        st->execute({table, column});
-        if (!st->next()) {
+        if (!names.count(table + "." + column)) {
             host.logAppend("Campo non trovato");
-            tr.rollback();
             return Outcome::Skipped;
         }
         st.emplace(tr, "SELECT COUNT(*) AS TOT\nFROM " + table + "\n" + where);
@@ -166,7 +176,7 @@ Outcome NormalizzaCampoDB(RunHost& host, fb::Database& db, const CodeColumn& c, 
         }
         host.ui().error("Errore interno durante la normalizzazione");
         host.logAppend(e.text());
-        for (const auto& line : fb::statementLines(failing, update, updateParams)) host.logAppend(line);
+        for (const auto& line : statementLines(failing, update, updateParams)) host.logAppend(line);
         return Outcome::Failed;
     }
 }
@@ -365,12 +375,23 @@ void convertCustomerCodes(TFormImport& form) {
     long long converted = 0;
     const std::size_t total = std::size(kCodeColumns) + std::size(kLegacyCodeFields);
     std::size_t step = 0;
+    std::set<std::string> companyNames, statisticsNames;
+    try {
+        companyNames = relationFields(form.Sessione.IBDatabase1);
+        if (form.IBDatabaseFBStat.connected()) statisticsNames = relationFields(form.IBDatabaseFBStat);
+    } catch (const fb::Error& e) {
+        run.abandon();
+        host.logAppend(e.text());
+        host.ui().error("Errore interno durante la normalizzazione");
+        return;
+    }
     for (const CodeColumn& c : kCodeColumns) {
         run.progress(static_cast<long long>(++step), static_cast<long long>(total));
         if (c.archive == Archive::Statistics && !form.IBDatabaseFBStat.connected()) continue;
-        fb::Database& db = c.archive == Archive::Company ? form.Sessione.IBDatabase1 : form.IBDatabaseFBStat;
-        const std::string name = std::string(c.archive == Archive::Statistics ? "stat " : "") + c.table + "." + c.column;
-        const Outcome o = NormalizzaCampoDB(host, db, c, w, converted);
+        const bool company = c.archive == Archive::Company;
+        fb::Database& db = company ? form.Sessione.IBDatabase1 : form.IBDatabaseFBStat;
+        const std::string name = std::string(company ? "" : "stat ") + c.table + "." + c.column;
+        const Outcome o = NormalizzaCampoDB(host, db, company ? companyNames : statisticsNames, c, w, converted);
         if (o == Outcome::Converted) done.push_back(name);
         if (o == Outcome::Failed) failed.push_back(name);
     }
@@ -421,16 +442,6 @@ long long executeCommitted(fb::Database& db, const std::string& sql, const fb::P
     return rows;
 }
 
-bool agendaHasColumn(fb::Database& db, const std::string& column) {
-    fb::Transaction tr(db, {"isc_tpb_concurrency", "isc_tpb_nowait", "isc_tpb_read"});
-    fb::Statement st(tr, "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='CONTATT' AND RDB$FIELD_NAME=?");
-    st.execute({column});
-    const bool found = st.next();
-    st.close();
-    tr.commit();
-    return found;
-}
-
 void convertAgendaNotes(TFormImport& form) {
     RunHost& host = form;
     fb::Database& db = form.Sessione.IBDatabase1;
@@ -446,9 +457,10 @@ void convertAgendaNotes(TFormImport& form) {
         executeCommitted(db, sql = "ALTER TABLE CONTATT DROP NOTE");
         executeCommitted(db, sql = "ALTER TABLE CONTATT ALTER NOTE2 TO NOTE");
         // The columns the table has take the places of the fixed order; one it lacks is logged.
+        const std::set<std::string> names = relationFields(db);
         int position = 0;
         for (const char* column : kAgendaColumns) {
-            if (!agendaHasColumn(db, column)) {
+            if (!names.count(std::string("CONTATT.") + column)) {
                 host.logAppend(std::string("Campo ") + column + " non presente nella tabella CONTATT");
                 continue;
             }

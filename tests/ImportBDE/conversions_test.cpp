@@ -22,13 +22,19 @@ protected:
         std::filesystem::create_directories(host.dir() + "stat");
         makeDatabase(statDb, "stat");
         host.setParam(1, "ArchivioStat", statDb);
+        // The codes 0123, 123, 01234 and 000456 in the customers, the delivery notes (and an invoice
+        // holder without customer, not converted there) and the sales statistics.
+        std::string codes;
+        int n = 0;
         for (const char* code : {"0123", "123", "01234", "000456"}) {
-            exec("INSERT INTO CLIENTI(CODICE) VALUES(?)", {code});
-            exec("INSERT INTO DDT(ID,CODICECLIENTE) VALUES(GEN_ID(IDDDTCOUNTER,1),?)", {code});
-            execSql(statDb, "INSERT INTO STATVEN(ARTICOLO,CLIENTE) VALUES('A',?)", {code});
+            if (n++) codes += " UNION ALL ";
+            codes += "SELECT CAST('" + std::string(code) + "' AS VARCHAR(10)) AS C, " + std::to_string(n) +
+                     " AS N FROM RDB$DATABASE";
         }
-        // An invoice holder without customer: not converted in DDT.
+        exec("INSERT INTO CLIENTI(CODICE) SELECT C FROM (" + codes + ")");
+        exec("INSERT INTO DDT(ID,CODICECLIENTE) SELECT N, C FROM (" + codes + ")");
         exec("INSERT INTO DDT(ID,CODICEINTESTATARIOFATT) VALUES(100,'0777')");
+        execSql(statDb, "INSERT INTO STATVEN(ARTICOLO,CLIENTE) SELECT 'A', C FROM (" + codes + ")");
         writeLegacy("SCADCLI", legacyTable("SCADCLI.DB", {"CodiceInterno I key", "CodicePersona A6"},
                                            {{"1", "0123"}, {"2", "123"}, {"3", "01234"}, {"4", "000456"}, {"5", ""}}));
         // The code is the key here: converted records move.
