@@ -354,7 +354,7 @@ void resetAndImportCustomerSchedules(RunHost& host) {
         return;
     }
     InsertWriter writer("SCADCLI", resetColumns(),
-                        InsertOptions().withHead(kResetHead).laidOut(Layout::Compact).logicalsAsDigits());
+                        InsertOptions().withHead(kResetHead).laidOut(Layout::Compact).onMissing(MissingField::Empty).logicalsAsDigits());
     try {
         writer.bindTable(table);
         const long long total = table.recordCount();
