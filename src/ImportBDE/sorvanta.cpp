@@ -92,11 +92,13 @@ void importSorvantaOrders(TFormImport& form) {
     }
     if (!host.ui().confirm("Avviare l'import?")) return;
 
-    legacy::Table quotes, rows;
-    if (!openQuoteTable(host, quotes, legacyFolder(form.Sessione, "PREVENT"), "PREVENT.DB")) return;
-    if (!openQuoteTable(host, rows, legacyFolder(form.Sessione, "PREVENT\\RIGPREV"), "RIGPREV.DB")) return;
-
     CheckedImport run(host);
+    legacy::Table quotes, rows;
+    if (!openQuoteTable(host, quotes, legacyFolder(form.Sessione, "PREVENT"), "PREVENT.DB") ||
+        !openQuoteTable(host, rows, legacyFolder(form.Sessione, "PREVENT\\RIGPREV"), "RIGPREV.DB")) {
+        run.abandon();
+        return;
+    }
     host.setProgress(0);
     InsertWriter header("ORDC", orderColumns(), orderOptions());
     InsertWriter lines("RIGHEORDC", orderRowColumns(), orderOptions());
