@@ -1,8 +1,65 @@
 /* The statistics database (user parameter "ArchivioStat"): sales statistics
-   by article, customer and month.
+   and the customer figures kept beside the company database. Every table
+   that stores a customer code is listed here with that column, as the
+   customer-code conversion of the import workspace widens them.
    Run on an empty database created with DEFAULT CHARACTER SET WIN1252:
-   isql-fb -i stat.sql statistiche.fdb */
+   isql-fb -i stat.sql stat.fdb */
 SET SQL DIALECT 3;
+
+/* Customer rating figures. */
+CREATE TABLE DATIRATING (
+  ID INTEGER NOT NULL,
+  CODICECLIENTE VARCHAR(30),
+  ANNO VARCHAR(4),
+  RATING VARCHAR(10),
+  FIDO NUMERIC(18,4),
+  CONSTRAINT PK_DATIRATING PRIMARY KEY (ID)
+);
+
+/* Invoiced-sales targets per customer. */
+CREATE TABLE OBIETTIVIFT (
+  ID INTEGER NOT NULL,
+  CODCLIENTE VARCHAR(30),
+  ANNO VARCHAR(4),
+  OBIETTIVO NUMERIC(18,4),
+  CONSTRAINT PK_OBIETTIVIFT PRIMARY KEY (ID)
+);
+
+/* Monthly invoiced sales per article and customer. */
+CREATE TABLE STATFT (
+  ARTICOLO VARCHAR(40),
+  ANNO VARCHAR(4),
+  MESE VARCHAR(2),
+  CLIENTE VARCHAR(30),
+  AGENTE VARCHAR(30),
+  CLASSE VARCHAR(30),
+  GRUPPO VARCHAR(30),
+  PROVINCIA VARCHAR(15),
+  NAZIONE VARCHAR(60),
+  QUANTITAFT NUMERIC(18,4),
+  QUANTITANC NUMERIC(18,4),
+  QUANTITA NUMERIC(18,4),
+  VALOREFT NUMERIC(18,4),
+  VALORENC NUMERIC(18,4),
+  VALORE NUMERIC(18,4),
+  PREZZOMEDIOACQ NUMERIC(18,5),
+  VALOREACQ NUMERIC(18,4)
+);
+
+/* STATVEN, the monthly sales per article and customer, is in the Fendor
+   section below (the statistics copy fills it). */
+
+/* Invoices mailed to customers. */
+CREATE TABLE STOMAILFATT (
+  ID INTEGER NOT NULL,
+  CODCLI VARCHAR(30),
+  IDFATTURA INTEGER,
+  DATAINVIO TIMESTAMP,
+  INDIRIZZO VARCHAR(120),
+  CONSTRAINT PK_STOMAILFATT PRIMARY KEY (ID)
+);
+
+COMMIT;
 
 -- --- Fendor ---
 /* Monthly sales of an article to a customer (CLIENTE: the customer code),
@@ -13,7 +70,7 @@ CREATE TABLE STATVEN (
   ARTICOLO VARCHAR(30),
   ANNO SMALLINT,
   MESE SMALLINT,
-  CLIENTE VARCHAR(10),
+  CLIENTE VARCHAR(30),
   AGENTE VARCHAR(10),
   CLASS1 VARCHAR(60),
   CLASS2 VARCHAR(60),

@@ -133,6 +133,7 @@ run_plan() {
   local report=$HOST/report.html
   [ $plans -gt 1 ] && report=$HOST/report-$plans.html
   REPORTS+=("$report")
+  [ "$user" = 1 ] && MAIN_REPORT=$report
   echo "== brivona-tools migrate $plan --stop-on never --report $report"
   set +e
   # Grids (tab-separated lines) go to the log only.
@@ -183,6 +184,45 @@ echo "esito ${PIPESTATUS[0]}"
 set -e
 # --- end Price lists and kits --------------------------------------------------------
 
+# --- Statistics database and customer-code conversion copy --------------------------
+# The statistics database ("ArchivioStat") from schema/stat.sql with monthly
+# sales of the demo customers, and user 5, who works on the copy of the
+# company, of the statistics and of the legacy archive that
+# demo/steps_86_conversions.sh makes before the customer-code conversion.
+echo "== Database statistiche da schema/stat.sql"
+STAT=$HOST/archivi/stat/stat.fdb
+mkdir -p "$(dirname "$STAT")"
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$STAT' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/stat.sql" "$STAT"
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" "$STAT" <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+DECLARE M INTEGER;
+BEGIN
+  WHILE (I <= 400) DO BEGIN
+    M = 1;
+    WHILE (M <= 6) DO BEGIN
+      INSERT INTO STATVEN (ARTICOLO, ANNO, MESE, CLIENTE, QUANTITA, VALORE)
+        VALUES ('VT' || LPAD(CAST(MOD(:I * :M, 8) + 1 AS VARCHAR(4)), 4, '0'), '2024',
+                LPAD(CAST(:M AS VARCHAR(2)), 2, '0'), 'C' || LPAD(CAST(:I AS VARCHAR(5)), 5, '0'), :M * 3, :I * :M * 1.5);
+      M = M + 1;
+    END
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+"$TOOLS" --host-dir "$HOST" setup --user 1 --param "ArchivioStat=$STAT"
+"$TOOLS" --host-dir "$HOST" setup --user 5 --name CONVERSIONE --company DITTA1 \
+  --param "Archivio=$HOST/archivi/conversione/archivio.fdb" \
+  --param "Directory di lavoro=$HOST/legacy-conversione/" \
+  --param "ArchivioStat=$HOST/archivi/conversione/stat.fdb"
+# --- end Statistics database and customer-code conversion copy ----------------------
+
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
   if [ -e "${steps%.txt}.sh" ]; then
@@ -224,7 +264,7 @@ PY
 done
 echo
 echo "== Righe nel database aziendale (per tabella, dal report)"
-python3 - "${REPORTS[-1]%.html}.json" <<'PY'
+python3 - "${MAIN_REPORT%.html}.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
 for table, rows in sorted(d["rowsFinal"].items()):

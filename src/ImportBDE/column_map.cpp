@@ -218,14 +218,15 @@ const fb::Params& RowWriter::values(legacy::Cursor& record, std::span<const Supp
         if (s == Source::Literal || s == Source::Generator) continue;
         if (!readingError) {
             values_.push_back(checkedValue(i));
-            continue;
+        } else {
+            try {
+                values_.push_back(checkedValue(i));
+            } catch (const legacy::Error& e) {
+                if (readingError->empty()) *readingError = e.what();
+                values_.push_back(fb::Param{});
+            }
         }
-        try {
-            values_.push_back(checkedValue(i));
-        } catch (const legacy::Error& e) {
-            if (readingError->empty()) *readingError = e.what();
-            values_.push_back(fb::Param{});
-        }
+        if (columns_[i].zeroWhenNull && !values_.back()) values_.back() = "0";
     }
     return values_;
 }

@@ -68,6 +68,7 @@ struct ColumnMap {
     ColumnMap tagged(std::span<const std::string_view> t) const { return with([&](ColumnMap& c) { c.tags = t; }); }
     ColumnMap onlyWhen(When w) const { return with([&](ColumnMap& c) { c.when = std::move(w); }); }
     ColumnMap nullAsEmpty() const { return with([](ColumnMap& c) { c.nullMatchesEmpty = true; }); }
+    ColumnMap orZero() const { return with([](ColumnMap& c) { c.zeroWhenNull = true; }); }
 
     std::string column;  // target column; a statement written from a given
                          // head takes the names the head lists
@@ -82,6 +83,8 @@ struct ColumnMap {
     std::optional<When> when;
     // Key column of an UpdateWriter: NULL in the table matches an empty value.
     bool nullMatchesEmpty = false;
+    // A value that would be NULL is written as 0.
+    bool zeroWhenNull = false;
 
 private:
     template <class Change>

@@ -27,5 +27,11 @@ void registerTorpaCommands(TFormImport& form);
 void registerPriceListCommands(TFormImport& form);
 // "Pagina 3": bills of materials, processes, cost centres, kits (production.cpp).
 void registerProductionCommands(TFormImport& form);
+// Payment schedules and chart of accounts (schedules.cpp).
+void registerScheduleCommands(TFormImport& form);
+// Page "Altro": customer-code and agenda conversions (conversions.cpp).
+void registerMaintenanceCommands(TFormImport& form);
+// Page "La Sorvanta": customer orders from the legacy quotes (sorvanta.cpp).
+void registerSorvantaCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

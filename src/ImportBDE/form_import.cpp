@@ -166,6 +166,15 @@ const DesignRow kDesign[] = {
     {"TabSheet15", {"ButtonTorpaImportClienti", "Button36"}},
     {"TabSheet15", {"ButtonTorpaImportEseguito", "ButtonTorpaImportRate", "ButtonTorpaImportPrestazioni"}},
     {"TabSheet15", {"ButtonTorpaImportCommesse"}},
+    // Altro: the warning above the widths, then the two conversions.
+    {"TabSheet9", {"LabelBackupAltro"}},
+    {"TabSheet9", {"SpinNRiempCarCorrente", "SpinNRiempCarNuovo"}},
+    {"TabSheet9", {"ButtonConvertiCodCli", "Button33"}},
+    // La Sorvanta.
+    {"TabSheet10", {"EditLineaOrdCSorv", "EditTipoDocOrdCSorv"}},
+    {"TabSheet10", {"ButtonImportOrdCSorvanta"}},
+    // Scad.-Contab.
+    {"TabSheet11", {"ButtonImportScadCli", "ButtonImportScadFor", "ButtonImportPConti"}},
 };
 
 void arrangePages(Controls& c) {
@@ -358,6 +367,9 @@ void TFormImport::registerCommands() {
     importbde::registerTorpaCommands(*this);
     importbde::registerPriceListCommands(*this);
     importbde::registerProductionCommands(*this);
+    importbde::registerScheduleCommands(*this);
+    importbde::registerMaintenanceCommands(*this);
+    importbde::registerSorvantaCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

@@ -128,7 +128,8 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
     switch (form) {
         case ValueForm::Key: return text;
         case ValueForm::KeyAccented: return SostituisciApici(text);
-        case ValueForm::Text: return fb::nullIfEmpty(text);
+        case ValueForm::Text:
+        case ValueForm::Native: return fb::nullIfEmpty(text);
         case ValueForm::FreeText:
         case ValueForm::Converted: return fb::nullIfEmpty(SostituisciApici(text));
         case ValueForm::ExtensionCode: return text.empty() ? std::string("0") : SostituisciApici(text);
@@ -161,9 +162,14 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
 }
 
 ValueForm formForField(ValueForm form, legacy::FieldType type) {
-    if (form != ValueForm::Converted) return form;
-    const bool date = type == legacy::FieldType::Date || type == legacy::FieldType::Timestamp;
-    return date ? ValueForm::SqlDate : ValueForm::FreeText;
+    using T = legacy::FieldType;
+    if (form != ValueForm::Converted && form != ValueForm::Native) return form;
+    const bool date = type == T::Date || type == T::Timestamp;
+    if (form == ValueForm::Converted) return date ? ValueForm::SqlDate : ValueForm::FreeText;
+    if (date) return ValueForm::SqlDate;
+    const bool number = type == T::Short || type == T::Long || type == T::AutoInc || type == T::Number ||
+                        type == T::Currency || type == T::BCD;
+    return number ? ValueForm::NumberDot : ValueForm::Text;
 }
 
 std::string sourceColumnText(const fb::Statement& row, int column, bool* isDate) {

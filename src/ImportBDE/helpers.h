@@ -52,6 +52,8 @@ enum class ValueForm {
     SqlDate,         // through ReturnSQLDate (yyyy-mm-dd; "." and "-" read as "/"); NULL when empty
     SqlDateAlways,   // through ReturnSQLDate, never NULL ("" when not a date)
     Converted,       // a field of a date type as SqlDate, any other as FreeText
+    Native,          // the field in its own type: a date as SqlDate, a number as
+                     // NumberDot, anything else as Text (no quoting rule applies)
 };
 // A date is never handed to the database as a text it would have to guess:
 // a date form converts "dd/mm/yyyy[ time]" (a two-digit year gets "20" in
@@ -67,8 +69,9 @@ class InvalidValue : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// The form a legacy field of `type` is written in: Converted settled by the
-// type (Date and Timestamp are date types), any other form unchanged.
+// The form a legacy field of `type` is written in: Converted and Native
+// settled by the type (Date and Timestamp are date types; Short, Long,
+// AutoInc, Number, Currency and BCD numbers), any other form unchanged.
 ValueForm formForField(ValueForm form, legacy::FieldType type);
 
 // A column of a row read from another Firebird database (price-list

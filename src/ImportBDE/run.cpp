@@ -134,6 +134,7 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
         if (errorText) *errorText = e.text();
+        lastError_ = e.text();
         failedLines = statementLines(st, sql, params);
         rejected(failedLines, e);
         return false;
@@ -152,6 +153,7 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
     } catch (const fb::Error& e) {
         if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
         if (errorText) *errorText = e.text();
+        lastError_ = e.text();
         failedLines = statementLines(st, writer.sql(), params);
         rejected(failedLines, e);
         return false;
@@ -410,6 +412,80 @@ bool Transfer::finish() {
     if (!commit(true)) return false;
     host_.ui().information("Elaborazione completata");
     return true;
+}
+
+// --- CheckedImport ----------------------------------------------------------------------
+
+CheckedImport::CheckedImport(RunHost& host) : Run(host) { host.logClear(); }
+
+bool CheckedImport::beginPhase(const std::string& opening, legacy::Table& table, const std::string& folderPath,
+                               const std::string& file, const std::string& openFailure) {
+    host_.logAppend(opening);
+    host_.setProgress(0);
+    counters_ = {};
+    try {
+        table.close();
+        table.open(folderPath, file);
+        return true;
+    } catch (const legacy::Error& e) {
+        table.close();
+        host_.logAppend(openFailure);
+        host_.logAppend(e.what());
+        abandon();
+        host_.setProgress(0);
+        host_.ui().error("Elaborazione interrotta");
+        return false;
+    }
+}
+
+void CheckedImport::nextRecord(legacy::Table& table) {
+    ++counters_.read;
+    recordRead();
+    progress(table.recNo(), table.recordCount());
+}
+
+void CheckedImport::skip(const std::string& line) {
+    ++counters_.skipped;
+    recordRejected();
+    host_.logAppend(line);
+}
+
+bool CheckedImport::failed(const std::string& failure) {
+    ++counters_.failed;
+    host_.logAppend(failure);
+    host_.logAppend(lastError_);
+    return false;
+}
+
+bool CheckedImport::execute(RowWriter& writer, const fb::Params& params, const std::string& failure) {
+    std::vector<std::string> lines;
+    if (!tryExecute(writer, params, lines)) return failed(failure);
+    ++counters_.imported;
+    return true;
+}
+
+bool CheckedImport::execute(const std::string& sql, const fb::Params& params, const std::string& failure) {
+    std::vector<std::string> lines;
+    if (!tryExecute(sql, params, lines)) return failed(failure);
+    ++counters_.imported;
+    return true;
+}
+
+void CheckedImport::endPhase(const std::string& closing) {
+    auto count = [](long long n) { return formatFloat("###,###,##0", static_cast<double>(n)); };
+    host_.logAppend(closing);
+    host_.logAppend("- Totale record elaborati: " + count(counters_.read));
+    host_.logAppend("- Totale record scartati: " + count(counters_.skipped));
+    host_.logAppend("- Totale record importati: " + count(counters_.imported));
+    host_.logAppend("- Totale record falliti: " + count(counters_.failed));
+    host_.logAppend("");
+}
+
+bool CheckedImport::finish(const std::string& message) {
+    const bool ok = commit(false);
+    host_.setProgress(0);
+    if (ok) host_.ui().information(message);
+    return ok;
 }
 
 }  // namespace brivona::importbde

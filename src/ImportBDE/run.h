@@ -10,6 +10,9 @@
 //  - Transfer: all or nothing (code tables): "Avviare l'elaborazione?", the
 //    progress dialog, reset + copy in one transaction, rollback at the first
 //    failure or on "Annulla".
+//  - CheckedImport: phases on one transaction, skip rules with a line each,
+//    a failing record logged with its own line and the database's text, four
+//    counters per phase, one commit when the last phase ended.
 //
 // Common to all: statements are prepared once per text and executed with bound
 // values; a run that does not reach its successful end rolls back its own work
@@ -113,6 +116,9 @@ public:
     void abandon();
     bool finished() const { return finished_; }
 
+    // The database's text of the last statement that failed.
+    const std::string& lastError() const { return lastError_; }
+
 protected:
     // Executes `sql` (prepared once) with bound values; on failure fills
     // `failedLines` with the statement's lines, values rendered in (the text
@@ -138,6 +144,7 @@ protected:
     fb::Transaction& transaction_;
     StatementCache statements_;
     bool finished_ = false;
+    std::string lastError_;
 
 private:
     RunSummary summary_;
@@ -253,6 +260,47 @@ private:
     void closeDialog();
     bool started_ = false;
     bool dialogOpen_ = false;
+};
+
+// The checked import. A command is a sequence of phases, each on a legacy
+// table of its own, all on the run's transaction: nothing is committed unless
+// the last phase ended. Values are bound in their own type (ValueForm::Native),
+// a record the phase's rules leave out is logged and counted as skipped, a
+// record the database refuses is logged with the phase's failure line and
+// the database's text, and the others still go in.
+class CheckedImport : public Run {
+public:
+    // Clears MemoLog.
+    explicit CheckedImport(RunHost& host);
+
+    // Logs `opening`, sets ProgressDati to 0, the counters to 0 and opens
+    // `file` in `folderPath`. When it cannot be opened: `openFailure` and the
+    // engine's text logged, every phase rolled back, ProgressDati 0, error box
+    // "Elaborazione interrotta"; false (the command ends).
+    bool beginPhase(const std::string& opening, legacy::Table& table, const std::string& folderPath,
+                    const std::string& file, const std::string& openFailure);
+    // Once per legacy record, before its rules: counts it, ProgressDati =
+    // round(record number / record count * 100).
+    void nextRecord(legacy::Table& table);
+    // The record is left out: its line logged, counted as skipped.
+    void skip(const std::string& line);
+    // Executes with bound values. On failure `failure` and the database's
+    // text are logged, the record counted as failed; false.
+    bool execute(RowWriter& writer, const fb::Params& params, const std::string& failure);
+    bool execute(const std::string& sql, const fb::Params& params, const std::string& failure);
+    // `closing`, then the four counters ("###,###,##0") and an empty line.
+    void endPhase(const std::string& closing);
+    // Commit, ProgressDati 0, then `message` (information box).
+    bool finish(const std::string& message = "Import effettuato");
+
+    struct Counters {
+        long long read = 0, skipped = 0, imported = 0, failed = 0;
+    };
+    const Counters& counters() const { return counters_; }
+
+private:
+    bool failed(const std::string& failure);
+    Counters counters_;
 };
 
 // The lines of a statement as a log shows it: its text with `params` rendered in.
