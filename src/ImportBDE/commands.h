@@ -17,5 +17,7 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// Page "Vendral": the vehicle dealer's archive (vendral.cpp).
+void registerVendralCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

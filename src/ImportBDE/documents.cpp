@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
+#include <stdexcept>
 
 #include "ImportBDE/helpers.h"
 #include "common/format.h"
@@ -56,34 +58,53 @@ Selection selection(const Filters& f) {
     return s;
 }
 
+void applySelection(legacy::Table& headers, const Selection& s) {
+    headers.setIndex(s.index);
+    if (!s.from.empty() || !s.to.empty()) headers.setRange(s.from, s.to);
+}
+
 // One import run of a family.
 class FamilyImport {
 public:
-    FamilyImport(RunHost& host, const Family& family, const Filters& filters)
+    FamilyImport(RunHost& host, const Family& family, const Filters& filters, DocumentProfile* profile)
         : host_(host),
           family_(family),
           filters_(filters),
+          profile_(profile),
           run_(host),
           rows_(family.rows.writer(target(family.kind).rowsTable)),
-          header_(family.header.writer(target(family.kind).headerTable)) {}
+          header_(family.header.writer(target(family.kind).headerTable)) {
+        if (family.profiled && !profile) throw std::logic_error("famiglia senza il suo profilo: " + family.button);
+        if (family.closingRow) closing_.emplace(family.closingRow->writer(target(family.kind).rowsTable));
+    }
 
     void run();
 
 private:
     // False when the run must end (a table that cannot be opened).
-    bool series(legacy::Query& linee);
+    bool series(const std::string& path, const std::string& name, const std::string& rowsPath,
+                const std::string& rowsName);
     bool document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen, const std::string& rowsFolder,
                   const std::string& rowsName, const std::string& seriesName);
-    bool write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
-               const std::string& reference);
+    bool write(InsertWriter& writer, legacy::Cursor& record, std::span<const Supplied> supplied,
+               const std::string& reference, Part part);
+    // The values a statement takes: the identifier, then (profiled families)
+    // those the profile computes, else the `others` given.
+    std::span<const Supplied> supplied(const Supplied& id, std::initializer_list<Supplied> others,
+                                       void (DocumentProfile::*values)(legacy::Cursor&, std::vector<Supplied>&),
+                                       legacy::Cursor& record);
     // A legacy table that cannot be opened ends the run: its line, rollback, the engine's reason.
     void fail(const std::string& name, const std::string& folder, const std::string& file, const legacy::Error& e);
 
     RunHost& host_;
     const Family& family_;
     const Filters& filters_;
+    DocumentProfile* profile_;
     TolerantImport run_;
     InsertWriter rows_, header_;
+    std::optional<InsertWriter> closing_;
+    std::vector<Supplied> values_;
+    std::string skipLine_;  // the profile leaves the current series out
     // Prepared once per run, at the first document.
     std::optional<fb::GeneratorReader> ids_;
     std::optional<fb::Savepoint> savepoint_;
@@ -116,6 +137,17 @@ void FamilyImport::run() {
     std::string sql = "SELECT * FROM LINEE.DB WHERE Tipo=" + legacy::quoteSqlText(t.lineeType);
     if (!family_.onlySeries.empty()) sql += " AND NOME=" + legacy::quoteSqlText(family_.onlySeries);
 
+    if (family_.place) {
+        // One pair of tables at a fixed place: the place names the series.
+        const FixedPlace& p = *family_.place;
+        std::string rowsName = p.rowsFile;
+        if (rowsName.size() > 3 && toUpper(rowsName.substr(rowsName.size() - 3)) == ".DB")
+            rowsName.resize(rowsName.size() - 3);
+        if (!series(p.folder, p.name, p.rowsFolder, rowsName)) return;
+        if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
+        return;
+    }
+
     legacy::Query linee;
     const std::string lineeFolder = legacyFolder(run_.session(), "INITAB\\LINEE");
     try {
@@ -124,36 +156,36 @@ void FamilyImport::run() {
         fail("LINEE", lineeFolder, "LINEE.DB", e);
         return;
     }
-    for (linee.first(); !linee.eof(); linee.next())
-        if (!series(linee)) return;
+    for (linee.first(); !linee.eof(); linee.next()) {
+        if (!series(linee.field("Path").asText(), linee.field("Nome").asText(), linee.field("PathRighe").asText(),
+                    linee.field("NomeRighe").asText()))
+            return;
+    }
     linee.close();
     if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
 }
 
-bool FamilyImport::series(legacy::Query& linee) {
-    const std::string path = linee.field("Path").asText();
-    const std::string name = linee.field("Nome").asText();
-    const std::string rowsPath = linee.field("PathRighe").asText();
-    const std::string rowsName = linee.field("NomeRighe").asText();
-
+bool FamilyImport::series(const std::string& path, const std::string& name, const std::string& rowsPath,
+                          const std::string& rowsName) {
+    // The header table of a fixed place is named by its file, a series' by its name.
+    const std::string headerFile = family_.place ? family_.place->file : name + ".DB";
     legacy::Table headers;
     std::string rowsFolder, folder;
     try {
         rowsFolder = legacyFolder(run_.session(), rowsPath);
         archivePart(rowsName);
         folder = legacyFolder(run_.session(), path);
-        headers.open(folder, archivePart(name) + ".DB");
-        if (family_.range) {
-            headers.setIndex(selection_.index);
-            if (!selection_.from.empty() || !selection_.to.empty()) headers.setRange(selection_.from, selection_.to);
-        }
+        headers.open(folder, archivePart(headerFile));
+        if (family_.range) applySelection(headers, selection_);
         total_ = headers.recordCount();
         headers.first();
     } catch (const legacy::Error& e) {
-        fail(name, folder, name + ".DB", e);
+        fail(name, folder, headerFile, e);
         return false;
     }
     header_.bindTable(headers);
+    if (closing_) closing_->bindTable(headers);
+    skipLine_ = profile_ ? profile_->series(name) : std::string();
     linea_ = name;
     for (const auto& [seriesName, text] : family_.fixedLinea)
         if (seriesName == name) linea_ = text;
@@ -162,6 +194,15 @@ bool FamilyImport::series(legacy::Query& linee) {
     bool rowsOpen = false;
     try {
         while (!headers.eof()) {
+            if (!skipLine_.empty()) {
+                // A series the page does not configure: each header is logged
+                // and left out, and the bar does not move for it.
+                run_.recordRead();
+                run_.recordRejected();
+                host_.logAppend(skipLine_);
+                headers.next();
+                continue;
+            }
             if (!document(headers, rows, rowsOpen, rowsFolder, rowsName, name)) return false;
             headers.next();
             ++done_;
@@ -203,6 +244,7 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
     savepoint_->set();
     run_.beginUnit();
     run_.recordRead();  // the header
+    if (profile_) profile_->beginDocument(headers);
     bool whole = true;
     for (rows.first(); !rows.eof(); rows.next()) {
         run_.recordRead();
@@ -214,13 +256,19 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento ID: " + rows.text(0) + " " + code;
-        if (!write(rows_, rows, {id}, reference)) whole = false;
+        if (!write(rows_, rows, supplied(id, {}, &DocumentProfile::rowValues, rows), reference, Part::Row))
+            whole = false;
+    }
+    if (whole && closing_) {
+        values_.assign(1, id);
+        if (profile_->closingRowValues(headers, values_)) whole = write(*closing_, headers, values_, {}, Part::ClosingRow);
     }
     if (whole) {
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento: " + headers.field("NDocumento").asText();
-        whole = write(header_, headers, {id, linea_}, reference);
+        whole = write(header_, headers, supplied(id, {linea_}, &DocumentProfile::headerValues, headers), reference,
+                      Part::Header);
     } else {
         host_.logAppend("Documento " + headers.field("NDocumento").asText() + " della serie " + seriesName +
                         " non importato: righe con errori");
@@ -237,14 +285,37 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
 // Executes one statement; a reading error or a statement the database
 // rejects is logged (with the family's reference line when it has one) and
 // the statement skipped.
-bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::initializer_list<Supplied> supplied,
-                         const std::string& reference) {
+bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::span<const Supplied> supplied,
+                         const std::string& reference, Part part) {
     std::string readingError;
     const fb::Params& params = writer.values(record, supplied, &readingError);
-    if (readingError.empty()) return run_.execute(writer, params, reference);
-    run_.logFailure(writer, params, reference);
-    host_.logAppend(readingError);
+    if (readingError.empty()) {
+        if (run_.execute(writer, params, reference)) return true;
+    } else {
+        run_.logFailure(writer, params, reference);
+        host_.logAppend(readingError);
+    }
+    if (profile_) {
+        fb::Statement* st = nullptr;
+        try {
+            st = &writer.statement(run_);
+        } catch (const fb::Error&) {
+        }
+        profile_->failed(part, statementLines(st, writer.sql(), params));
+    }
     return false;
+}
+
+std::span<const Supplied> FamilyImport::supplied(const Supplied& id, std::initializer_list<Supplied> others,
+                                                 void (DocumentProfile::*values)(legacy::Cursor&,
+                                                                                 std::vector<Supplied>&),
+                                                 legacy::Cursor& record) {
+    values_.assign(1, id);
+    if (profile_)
+        (profile_->*values)(record, values_);
+    else
+        values_.insert(values_.end(), others.begin(), others.end());
+    return values_;
 }
 
 }  // namespace
@@ -257,6 +328,7 @@ const Target& target(Kind kind) {
         {"FT", "FATTURE", "RIGHE", "CODICEFATTURA", "IDFATTURECOUNTER"},
         {"ORDC", "ORDC", "RIGHEORDC", "CODICEDOCUMENTO", "IDORDCCOUNTER"},
         {"ORDF", "ORDF", "RIGHEORDF", "CODICEDOCUMENTO", "IDORDFCOUNTER"},
+        {"CORR", "CORRISP", "RCORRISP", "CODICEDOCUMENTO", "IDCORRISPCOUNTER"},
     };
     return targets[static_cast<int>(kind)];
 }
@@ -285,9 +357,13 @@ const std::vector<Reset>& resets() {
 
 // --- Runs -------------------------------------------------------------------------
 
-void importFamily(RunHost& host, const Family& family, const Filters& filters) {
-    FamilyImport(host, family, filters).run();
+void importFamily(RunHost& host, const Family& family, const Filters& filters, DocumentProfile* profile) {
+    FamilyImport(host, family, filters, profile).run();
 }
+
+void checkFilters(const Filters& filters) { (void)selection(filters); }
+
+void selectRange(legacy::Table& headers, const Filters& filters) { applySelection(headers, selection(filters)); }
 
 namespace {
 

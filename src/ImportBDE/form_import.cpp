@@ -154,6 +154,26 @@ const DesignRow kDesign[] = {
     {"TabSheet2", {"Button16", "Button17"}},
     {"TabSheet2", {"ButtonScadCli"}},
     {"GroupConsolidaAperture", {"Button11"}},
+    // Vendral: the range, the VAT codes, the two invoice series, the vehicle
+    // data; then the commands, each with the settings it reads.
+    {"TabSheet14", {"EditDataInizioDocVendral", "EditDataFineDocVendral"}},
+    {"TabSheet14", {"EditNumInizioDocVendral", "EditNumFineDocVendral"}},
+    {"TabSheet14", {"EditIva1Vendral", "EditCodIva1Vendral", "EditIva2Vendral", "EditCodIva2Vendral"}},
+    {"TabSheet14", {"EditIva3Vendral", "EditCodIva3Vendral"}},
+    {"TabSheet14", {"EditLinea1Vendral", "EditLinea1FBVendral", "EditTipoDocFtStandardVendral",
+                    "EditTipoDocFtDettAutoVendral"}},
+    {"TabSheet14", {"EditTipoDocNotaCreditoVendral", "EditTipoDocFtAccVendral"}},
+    {"TabSheet14", {"EditLinea2Vendral", "EditLinea2FBVendral", "EditTipoDocFtStandard2Vendral",
+                    "EditTipoDocFtDettAuto2Vendral"}},
+    {"TabSheet14", {"EditTipoDocNotaCredito2Vendral", "EditTipoDocFtAcc2Vendral"}},
+    {"TabSheet14", {"MemoDatiVeicoloDaPassareVendral", "ButtonDatiVeicoloDaPassareProponi"}},
+    {"TabSheet14", {"ButtonVendralImportVeicoli"}},
+    {"TabSheet14", {"ButtonImportFattureVendral", "ButtonRibaltaCodVeicoloFattVendral"}},
+    {"TabSheet14", {"ButtonImportPreventiviVendral", "EditLineaFBPreventivi", "EditTipoDocFBPreventivi", "Button35"}},
+    {"TabSheet14", {"ButtonImportRicevuteVendral", "EditLineaFBRicevute", "EditTipoDocFBRicevute"}},
+    {"TabSheet14", {"ButtonImportRicIvaVendral", "EditLineaFBRicIva", "EditTipoDocFBRicIva"}},
+    {"TabSheet14", {"ButtonImportAnamagVendral"}},
+    {"TabSheet14", {"ButtonImportMovmagVendral"}},
 };
 
 void arrangePages(Controls& c) {
@@ -341,6 +361,7 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerVendralCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {
