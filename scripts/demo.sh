@@ -73,6 +73,23 @@ python3 "$ROOT/demo/corvela_source.py" "$HOST/corvela.sqlite"
 export BRIVONA_CORVELA_ODBC="Driver=SQLite3;Database=$HOST/corvela.sqlite"
 # --- end Corvela source ------------------------------------------------------------
 
+# --- Vendral archive (the vehicle dealer's page) ------------------------------------
+# A second user (2) with a company database of its own, working on the legacy
+# archive VENDRAL\ that demo/gen_70_vendral.py writes: demo/steps_70_vendral.txt
+# runs the page "Vendral" on it.
+echo "== Archivio Vendral: database aziendale e utente 2"
+VENDRAL_COMPANY=$HOST/archivi/vendral/archivio.fdb
+mkdir -p "$(dirname "$VENDRAL_COMPANY")"
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$VENDRAL_COMPANY' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/company.sql" "$VENDRAL_COMPANY"
+"$TOOLS" --host-dir "$HOST" setup --user 2 --name VENDRAL --company VENDRAL \
+  --param "Archivio=$VENDRAL_COMPANY" \
+  --param "Directory di lavoro=$HOST/legacy/VENDRAL/" \
+  --param "MagazzinoCorrente=1"
+# --- end Vendral archive ------------------------------------------------------------
+
 summary=()
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue

@@ -1,6 +1,7 @@
 #include "ImportBDE/documents.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -75,7 +76,8 @@ public:
           rows_(family.rows.writer(target(family.kind).rowsTable)),
           header_(family.header.writer(target(family.kind).headerTable)) {
         if (family.profiled && !profile) throw std::logic_error("famiglia senza il suo profilo: " + family.button);
-        if (family.closingRow) closing_.emplace(family.closingRow->writer(target(family.kind).rowsTable));
+        if (family.closingRow)
+            closing_.reset(new InsertWriter(family.closingRow->writer(target(family.kind).rowsTable)));
     }
 
     void run();
@@ -102,7 +104,7 @@ private:
     DocumentProfile* profile_;
     TolerantImport run_;
     InsertWriter rows_, header_;
-    std::optional<InsertWriter> closing_;
+    std::unique_ptr<InsertWriter> closing_;
     std::vector<Supplied> values_;
     std::string skipLine_;  // the profile leaves the current series out
     // Prepared once per run, at the first document.
