@@ -209,7 +209,7 @@ TEST_F(Vendral, VehicleDataNamingAMissingFieldEndsTheRunRolledBack) {
     press("ButtonImportFattureVendral");
     EXPECT_TRUE(ui.errorShown());
     EXPECT_FALSE(ui.shown("Importazione completata"));
-    form().Sessione.IBTransaction1.commitRetaining();
+    EXPECT_FALSE(form().Sessione.IBTransaction1.active());  // rolled back, nothing left pending
     EXPECT_EQ(value("SELECT COUNT(*) FROM FATTURE"), "0");
     EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHE"), "0");
     EXPECT_EQ(formatSettings().decimalSeparator, ',');
