@@ -135,10 +135,6 @@ void FamilyImport::run() {
             return;
         }
     }
-    const Target& t = target(family_.kind);
-    std::string sql = "SELECT * FROM LINEE.DB WHERE Tipo=" + legacy::quoteSqlText(t.lineeType);
-    if (!family_.onlySeries.empty()) sql += " AND NOME=" + legacy::quoteSqlText(family_.onlySeries);
-
     if (family_.place) {
         // One pair of tables at a fixed place: the place names the series.
         const FixedPlace& p = *family_.place;
@@ -149,6 +145,10 @@ void FamilyImport::run() {
         if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
         return;
     }
+
+    const Target& t = target(family_.kind);
+    std::string sql = "SELECT * FROM LINEE.DB WHERE Tipo=" + legacy::quoteSqlText(t.lineeType);
+    if (!family_.onlySeries.empty()) sql += " AND NOME=" + legacy::quoteSqlText(family_.onlySeries);
 
     legacy::Query linee;
     const std::string lineeFolder = legacyFolder(run_.session(), "INITAB\\LINEE");
