@@ -223,6 +223,23 @@ SQL
   --param "ArchivioStat=$HOST/archivi/conversione/stat.fdb"
 # --- end Statistics database and customer-code conversion copy ----------------------
 
+# --- Vendral archive (the vehicle dealer's page) ------------------------------------
+# Another user (6) with a company database of its own, working on the legacy
+# archive VENDRAL\ that demo/gen_70_vendral.py writes: demo/steps_70_vendral.txt
+# runs the page "Vendral" on it.
+echo "== Archivio Vendral: database aziendale e utente 6"
+VENDRAL_COMPANY=$HOST/archivi/vendral/archivio.fdb
+mkdir -p "$(dirname "$VENDRAL_COMPANY")"
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" >/dev/null <<SQL
+CREATE DATABASE '$VENDRAL_COMPANY' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;
+SQL
+isql-fb -q -user SYSDBA -password "$DB_PASSWORD" -i "$ROOT/schema/company.sql" "$VENDRAL_COMPANY"
+"$TOOLS" --host-dir "$HOST" setup --user 6 --name VENDRAL --company VENDRAL \
+  --param "Archivio=$VENDRAL_COMPANY" \
+  --param "Directory di lavoro=$HOST/legacy/VENDRAL/" \
+  --param "MagazzinoCorrente=1"
+# --- end Vendral archive ------------------------------------------------------------
+
 for steps in "$ROOT"/demo/steps_*.txt; do
   [ -e "$steps" ] || continue
   if [ -e "${steps%.txt}.sh" ]; then

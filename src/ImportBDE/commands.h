@@ -33,5 +33,7 @@ void registerScheduleCommands(TFormImport& form);
 void registerMaintenanceCommands(TFormImport& form);
 // Page "La Sorvanta": customer orders from the legacy quotes (sorvanta.cpp).
 void registerSorvantaCommands(TFormImport& form);
+// Page "Vendral": the vehicle dealer's archive (vendral.cpp).
+void registerVendralCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

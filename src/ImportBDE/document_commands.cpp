@@ -20,6 +20,7 @@ documents::Filters filters(const TFormImport& form) {
 void registerDocumentCommands(TFormImport& form) {
     auto& c = form.controls();
     for (const auto& f : documents::families()) {
+        if (f.profiled) continue;  // registered by its page, with its profile
         const documents::Family* family = &f;
         c.addButton(f.button, f.caption, f.page,
                     [&form, family] { documents::importFamily(form, *family, filters(form)); });

@@ -197,6 +197,128 @@ Family order(Kind kind, std::string button, std::string caption, std::string pag
     return f;
 }
 
+// --- Vendral ------------------------------------------------------------------------
+//
+// The vehicle dealer's invoices, quotes, receipts and VAT receipts. Rows:
+// positions 1-9, then the VAT code the profile turns the rate of position 10
+// into; a discount row closes the rows. The values marked "profile" are
+// computed by the Vendral page's profile (ImportBDE/vendral.cpp), in this order.
+
+// A value the profile computes, in the given form.
+ColumnMap computed(ValueForm f) { return ColumnMap("", Source::Supplied, f); }
+// A column that is always NULL.
+ColumnMap none() { return ColumnMap("", Source::Constant, ValueForm::Text, ""); }
+
+// Rows: identifier, positions 1-9, VAT code (profile).
+Values vendralRowValues() { return Values{id()} + converted(1, 9) + computed(Plain); }
+// Discount row: identifier; row number, price, amount, VAT code (profile).
+Values vendralDiscountValues() {
+    return {id(),       computed(ValueForm::Key), fixed("1"), fixed("SCONTO INCONDIZIONATO"),
+            computed(ValueForm::Key), computed(ValueForm::Key), computed(Plain)};
+}
+// The transport fields closing the quotes' and receipts' headers.
+Values vendralTransport() {
+    return {field("TrasportoACuraDel", Accented), field("DataInizioTrasp", ValueForm::SqlDate),
+            field("OraInizioTrasp", Accented), field("AspettoBeni", Accented)};
+}
+// The header of quotes and receipts up to NCONTOCORRENTE: identifier, series
+// and type (profile), date, number, operator, customer, positions 14-20.
+Values vendralDocumentStart() {
+    return Values{id(), computed(ValueForm::Key), documentDate(), documentNumber(Accented), computed(ValueForm::Key),
+                  none(), field("CodiceCliente", ValueForm::KeyAccented)} +
+           converted(14, 20);
+}
+
+Family vendral(std::string button, std::string caption, Kind kind, std::vector<std::string> rowLines,
+               std::vector<std::string> discountLines, std::vector<std::string> headerLines, Values headerValues) {
+    Family f;
+    f.button = std::move(button);
+    f.caption = std::move(caption);
+    f.page = "TabSheet14";
+    f.kind = kind;
+    f.rows = {std::move(rowLines), vendralRowValues()};
+    f.closingRow = DocumentStatement{std::move(discountLines), vendralDiscountValues()};
+    f.header = {std::move(headerLines), std::move(headerValues)};
+    f.profiled = true;
+    return f;
+}
+
+Family vendralInvoices() {
+    Values header = {id(),
+                     computed(ValueForm::Key),  // LINEA (profile)
+                     documentDate(),
+                     documentNumber(Accented),
+                     computed(ValueForm::Key),  // TIPODOCUMENTO (profile)
+                     fixed("1")};
+    for (int i = 0; i < 6; ++i) header.push_back(none());
+    header = header + field("CodiceCliente", ValueForm::KeyAccented) + converted(14, 20) +
+             computed(ValueForm::Key) +  // TOTALEMERCE (profile)
+             field("TotaleMerce", Accented);
+    for (int n = 1; n <= 5; ++n)  // IMPONIBILEn, CODIVAn, IMPOSTAn (profile)
+        header = header + computed(Accented) + computed(Accented) + computed(Accented);
+    header = header + converted(48, 50) + computed(Accented) /* NOTE (profile) */ + pos(54, Accented) + fixed("0") +
+             converted(56, 57) + field("SpeseIncasso", Accented) + field("BolloTratta", Accented) +
+             vendralTransport() + field("NumeroColli", Accented) + field("CodiceVeicolo", Accented) +
+             field("ScontoPercSuTot", Accented);
+    return vendral(
+        "ButtonImportFattureVendral", "Import Fatture", Kind::FT,
+        {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA, QUANTITA, UDM, CODICEARTICOLO, CODICEARTICOLOCLIFOR, DESCRIZIONE,",
+         "PREZZOUNITARIO, SCONTO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA, QUANTITA, DESCRIZIONE,", "PREZZOUNITARIO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, FATTURAGENERATADAPROCEST, "
+         "PROGRESSIVOFTELETTRONICA, LIVELLORIPETIZIONEEXPXML, LIVELLOINVIOESTERNO, OPERATORE, OPTRASMFTELETTRONICA, "
+         "STATUSGENINVFTELETTRONICA, ",
+         "CODICECLIENTE, PAGAMENTO, DECORRENZAPAGAMENTO, CODICEBANCA, BANCA, CODICEBANCAABI, CODICESPORTELLOCAB, "
+         "NCONTOCORRENTE, TOTALEMERCE, ",
+         "NETTOMERCE, IMPONIBILE1, CODIVA1, IMPOSTA1, ", "IMPONIBILE2, CODIVA2, IMPOSTA2, ",
+         "IMPONIBILE3, CODIVA3, IMPOSTA3, ", "IMPONIBILE4, CODIVA4, IMPOSTA4, ", "IMPONIBILE5, CODIVA5, IMPOSTA5, ",
+         "TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE, ",
+         "STAMPATO, SCARICATO, REGISTRATO, PAGATO, SPESEBANCARIE, ARTICOLO15A, TRASPORTOACURA, DATAINIZIOTRASP, "
+         "ORAINIZIOTRASP, ",
+         "ASPETTOBENI, COLLI, CODICEVEICOLO, PERCSCONTO) VALUES("},
+        std::move(header));
+}
+
+Family vendralQuotes() {
+    Family f = vendral(
+        "ButtonImportPreventiviVendral", "Import Preventivi", Kind::ORDC,
+        {"INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, QUANTITAINCIFRE, UDM, CODICEARTICOLO, CODICEARTICOLOCLIFOR, "
+         "DESCRIZIONE,",
+         "PREZZOUNITARIO, SCONTO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, QUANTITAINCIFRE, DESCRIZIONE,",
+         "PREZZOUNITARIO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, OPERATORE, ",
+         "CODICECLIENTE, CODICEPAGAMENTO, DECORRENZAPAGAMENTO, CODICEBANCA, BANCA, CODICEBANCAABI, "
+         "CODICESPORTELLOCAB, NCONTOCORRENTE, ",
+         "TOTALEIMPONIBILE, NOTE, ", "STAMPATO, SCARICATO, TRASPORTOACURA, DATAINIZIOTRASP, ORAINIZIOTRASP, ",
+         "ASPETTOBENI, COLLI) VALUES("},
+        vendralDocumentStart() + field("TotaleDocumento", Accented) + computed(Accented) /* NOTE */ +
+            pos(54, Accented) + fixed("0") + vendralTransport() + field("NumeroColli", Accented));
+    f.place = FixedPlace{"prevent", "prevent\\", "prevent.DB", "prevent\\RIGOC01\\", "RIGOC01.DB"};
+    return f;
+}
+
+Family vendralReceipts(std::string button, std::string caption, FixedPlace place) {
+    Family f = vendral(
+        std::move(button), std::move(caption), Kind::CORRISP,
+        {"INSERT INTO RCORRISP (CODICEDOCUMENTO, NRIGA, QUANTITAINCIFRE, UDM, CODICEARTICOLO, CODICEARTICOLOCLIFOR, "
+         "DESCRIZIONE,",
+         "PREZZOUNITARIO, SCONTO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO RCORRISP (CODICEDOCUMENTO, NRIGA, QUANTITAINCIFRE, DESCRIZIONE,",
+         "PREZZOUNITARIO, IMPORTO, CODIVA) VALUES("},
+        {"INSERT INTO CORRISP (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, OPERATORE, ",
+         "CODICECLIENTE, CODICEPAGAMENTO, DECORRENZAPAGAMENTO, CODICEBANCA, BANCA, CODICEBANCAABI, "
+         "CODICESPORTELLOCAB, NCONTOCORRENTE, ",
+         "TOTALEIMPONIBILE, TOTALEIVATO, NOTE, ",
+         "STAMPATO, SCARICATO, FATTURATO, TRASPORTOACURA, DATAINIZIOTRASP, ORAINIZIOTRASP, ",
+         "ASPETTOBENI, CODICEVEICOLO, COLLI) VALUES("},
+        vendralDocumentStart() + field("TotaleImponibile", Accented) + field("TotaleDocumento", Accented) +
+            computed(Accented) /* NOTE */ + pos(54, Accented) + fixed("0") + field("Registrato", Accented) +
+            vendralTransport() + field("CodiceVeicolo", Accented) + field("NumeroColli", Accented));
+    f.place = std::move(place);
+    return f;
+}
+
 std::vector<Family> build() {
     const std::string page1 = "TabSheet1";
     const std::string kalvexord = "TabSheet5";
@@ -295,6 +417,14 @@ std::vector<Family> build() {
     f.push_back(order(Kind::ORDF, "Button15", "Import Ordini fornitori KALVEXORD", kalvexord,
                        {kSupplierOrderRows, supplierOrderRowsLine}, converted(1, 12) + pos(13, Plain),
                        supplierOrderHeader("INFO1,INFO2) VALUES("), converted(27, 42) + pos(43, Plain)));
+
+    // Vendral (registered by the Vendral page, which gives their profile).
+    f.push_back(vendralInvoices());
+    f.push_back(vendralQuotes());
+    f.push_back(vendralReceipts("ButtonImportRicevuteVendral", "Import Ricevute su Corrisp",
+                                {"RICEVUTE", "RICEVUTE\\RICEVUTE\\", "RICEVUTE.DB", "RICEVUTE\\RIGHE1\\", "RIGHE1.DB"}));
+    f.push_back(vendralReceipts("ButtonImportRicIvaVendral", "Import Ric-iva su Corrisp",
+                                {"RIC-IVA", "RIC-IVA\\", "RIC-IVA.DB", "RIC-IVA\\RIGHF\\", "RIGHF.DB"}));
     return f;
 }
 

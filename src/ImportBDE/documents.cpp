@@ -1,7 +1,10 @@
 #include "ImportBDE/documents.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 
 #include "ImportBDE/helpers.h"
 #include "common/format.h"
@@ -47,32 +50,54 @@ std::optional<Date> typedDate(const std::string& text) {
     return d;
 }
 
+void applySelection(legacy::Table& headers, const Selection& s) {
+    headers.setIndex(s.index);
+    if (!s.from.empty() || !s.to.empty()) headers.setRange(s.from, s.to);
+}
+
 // One import run of a family.
 class FamilyImport {
 public:
-    FamilyImport(RunHost& host, const Family& family, const Filters& filters)
+    FamilyImport(RunHost& host, const Family& family, const Filters& filters, DocumentProfile* profile)
         : host_(host),
           family_(family),
           filters_(filters),
+          profile_(profile),
           run_(host),
           rows_(family.rows.writer(target(family.kind).rowsTable)),
-          header_(family.header.writer(target(family.kind).headerTable)) {}
+          header_(family.header.writer(target(family.kind).headerTable)) {
+        if (family.profiled && !profile) throw std::logic_error("famiglia senza il suo profilo: " + family.button);
+        if (family.closingRow)
+            closing_.reset(new InsertWriter(family.closingRow->writer(target(family.kind).rowsTable)));
+    }
 
     void run();
 
 private:
     // False when the run must end (a table that cannot be opened).
-    bool series(legacy::Query& linee);
+    bool series(const std::string& path, const std::string& name, const std::string& rowsPath,
+                const std::string& rowsName);
     bool document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen, const std::string& rowsFolder,
                   const std::string& rowsName, const std::string& seriesName);
+    bool write(InsertWriter& writer, legacy::Cursor& record, std::span<const Supplied> supplied,
+               const std::string& reference, Part part);
+    // The values a statement takes: the identifier, then (profiled families)
+    // those the profile computes, else the `others` given.
+    std::span<const Supplied> supplied(const Supplied& id, std::initializer_list<Supplied> others,
+                                       void (DocumentProfile::*values)(legacy::Cursor&, std::vector<Supplied>&),
+                                       legacy::Cursor& record);
     // A legacy table that cannot be opened ends the run: its line, rollback, the engine's reason.
     void fail(const std::string& name, const std::string& folder, const std::string& file, const legacy::Error& e);
 
     RunHost& host_;
     const Family& family_;
     const Filters& filters_;
+    DocumentProfile* profile_;
     TolerantImport run_;
     InsertWriter rows_, header_;
+    std::unique_ptr<InsertWriter> closing_;
+    std::vector<Supplied> values_;
+    std::string skipLine_;  // the profile leaves the current series out
     // Prepared once per run, at the first document.
     std::optional<fb::GeneratorReader> ids_;
     std::optional<fb::Savepoint> savepoint_;
@@ -101,6 +126,17 @@ void FamilyImport::run() {
             badInput_ = e.what();
         }
     }
+    if (family_.place) {
+        // One pair of tables at a fixed place: the place names the series.
+        const FixedPlace& p = *family_.place;
+        std::string rowsName = p.rowsFile;
+        if (rowsName.size() > 3 && toUpper(rowsName.substr(rowsName.size() - 3)) == ".DB")
+            rowsName.resize(rowsName.size() - 3);
+        if (!series(p.folder, p.name, p.rowsFolder, rowsName)) return;
+        if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
+        return;
+    }
+
     const Target& t = target(family_.kind);
     std::string sql = "SELECT * FROM LINEE.DB WHERE Tipo=" + legacy::quoteSqlText(t.lineeType);
     if (!family_.onlySeries.empty()) sql += " AND NOME=" + legacy::quoteSqlText(family_.onlySeries);
@@ -113,8 +149,11 @@ void FamilyImport::run() {
         fail("LINEE", lineeFolder, "LINEE.DB", e);
         return;
     }
-    for (linee.first(); !linee.eof(); linee.next())
-        if (!series(linee)) return;
+    for (linee.first(); !linee.eof(); linee.next()) {
+        if (!series(linee.field("Path").asText(), linee.field("Nome").asText(), linee.field("PathRighe").asText(),
+                    linee.field("NomeRighe").asText()))
+            return;
+    }
     linee.close();
     if (!badInput_.empty()) {
         run_.abandon();
@@ -124,12 +163,8 @@ void FamilyImport::run() {
     if (run_.finish("Importazione completata")) legacy::releaseUnusedConnections();
 }
 
-bool FamilyImport::series(legacy::Query& linee) {
-    const std::string path = linee.field("Path").asText();
-    const std::string name = linee.field("Nome").asText();
-    const std::string rowsPath = linee.field("PathRighe").asText();
-    const std::string rowsName = linee.field("NomeRighe").asText();
-
+bool FamilyImport::series(const std::string& path, const std::string& name, const std::string& rowsPath,
+                          const std::string& rowsName) {
     if (!badInput_.empty()) {
         host_.logAppend("La tabella " + name + " non è stata trovata");
         run_.abandon();
@@ -137,24 +172,25 @@ bool FamilyImport::series(legacy::Query& linee) {
         return false;
     }
 
+    // The header table of a fixed place is named by its file, a series' by its name.
+    const std::string headerFile = family_.place ? family_.place->file : name + ".DB";
     legacy::Table headers;
     std::string rowsFolder, folder;
     try {
         // The archive names these places: each must stay inside it.
         rowsFolder = archiveFolder(run_.session(), rowsPath, rowsName + ".DB");
-        folder = archiveFolder(run_.session(), path, name + ".DB");
-        headers.open(folder, name + ".DB");
-        if (family_.range) {
-            headers.setIndex(selection_.index);
-            if (!selection_.from.empty() || !selection_.to.empty()) headers.setRange(selection_.from, selection_.to);
-        }
+        folder = archiveFolder(run_.session(), path, archivePart(headerFile));
+        headers.open(folder, headerFile);
+        if (family_.range) applySelection(headers, selection_);
         total_ = headers.recordCount();
         headers.first();
     } catch (const legacy::Error& e) {
-        fail(name, folder, name + ".DB", e);
+        fail(name, folder, headerFile, e);
         return false;
     }
     header_.bindTable(headers);
+    if (closing_) closing_->bindTable(headers);
+    skipLine_ = profile_ ? profile_->series(name) : std::string();
     linea_ = name;
     for (const auto& [seriesName, text] : family_.fixedLinea)
         if (seriesName == name) linea_ = text;
@@ -163,6 +199,15 @@ bool FamilyImport::series(legacy::Query& linee) {
     bool rowsOpen = false;
     try {
         while (!headers.eof()) {
+            if (!skipLine_.empty()) {
+                // A series the page does not configure: each header is logged
+                // and left out, and the bar does not move for it.
+                run_.recordRead();
+                run_.recordRejected();
+                host_.logAppend(skipLine_);
+                headers.next();
+                continue;
+            }
             if (!document(headers, rows, rowsOpen, rowsFolder, rowsName, name)) return false;
             headers.next();
             ++done_;
@@ -220,6 +265,7 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
     savepoint_->set();
     run_.beginUnit();
     run_.recordRead();  // the header
+    if (profile_) profile_->beginDocument(headers);
     bool whole = true;
     for (rows.first(); !rows.eof(); rows.next()) {
         run_.recordRead();
@@ -231,13 +277,19 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento ID: " + rows.text(0) + " " + code;
-        if (!run_.executeRecord(rows_, rows, {id}, reference)) whole = false;
+        if (!write(rows_, rows, supplied(id, {}, &DocumentProfile::rowValues, rows), reference, Part::Row))
+            whole = false;
+    }
+    if (whole && closing_) {
+        values_.assign(1, id);
+        if (profile_->closingRowValues(headers, values_)) whole = write(*closing_, headers, values_, {}, Part::ClosingRow);
     }
     if (whole) {
         std::string reference;
         if (family_.errorsWithReference)
             reference = "Errore interno Riferimento documento: " + headers.field("NDocumento").asText();
-        whole = run_.executeRecord(header_, headers, {id, linea_}, reference);
+        whole = write(header_, headers, supplied(id, {linea_}, &DocumentProfile::headerValues, headers), reference,
+                      Part::Header);
     } else {
         host_.logAppend("Documento " + headers.field("NDocumento").asText() + " della serie " + seriesName +
                         " non importato: righe con errori");
@@ -249,6 +301,44 @@ bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& r
         run_.discardUnit();
     }
     return true;
+}
+
+// Executes one statement; a reading error or a statement the database
+// rejects is logged (with the family's reference line when it has one) and
+// the statement skipped.
+bool FamilyImport::write(InsertWriter& writer, legacy::Cursor& record, std::span<const Supplied> supplied,
+                         const std::string& reference, Part part) {
+    std::string readingError;
+    const fb::Params& params = writer.values(record, supplied, &readingError);
+    if (readingError.empty()) {
+        if (run_.execute(writer, params, reference)) return true;
+    } else {
+        // A value that cannot be read rejects the record like a refused statement.
+        run_.logFailure(writer, params, reference);
+        host_.logAppend(readingError);
+        run_.recordRejected();
+    }
+    if (profile_) {
+        fb::Statement* st = nullptr;
+        try {
+            st = &writer.statement(run_);
+        } catch (const fb::Error&) {
+        }
+        profile_->failed(part, statementLines(st, writer.sql(), params));
+    }
+    return false;
+}
+
+std::span<const Supplied> FamilyImport::supplied(const Supplied& id, std::initializer_list<Supplied> others,
+                                                 void (DocumentProfile::*values)(legacy::Cursor&,
+                                                                                 std::vector<Supplied>&),
+                                                 legacy::Cursor& record) {
+    values_.assign(1, id);
+    if (profile_)
+        (profile_->*values)(record, values_);
+    else
+        values_.insert(values_.end(), others.begin(), others.end());
+    return values_;
 }
 
 }  // namespace
@@ -278,6 +368,7 @@ const Target& target(Kind kind) {
         {"FT", "FATTURE", "RIGHE", "CODICEFATTURA", "IDFATTURECOUNTER"},
         {"ORDC", "ORDC", "RIGHEORDC", "CODICEDOCUMENTO", "IDORDCCOUNTER"},
         {"ORDF", "ORDF", "RIGHEORDF", "CODICEDOCUMENTO", "IDORDFCOUNTER"},
+        {"CORR", "CORRISP", "RCORRISP", "CODICEDOCUMENTO", "IDCORRISPCOUNTER"},
     };
     return targets[static_cast<int>(kind)];
 }
@@ -306,9 +397,13 @@ const std::vector<Reset>& resets() {
 
 // --- Runs -------------------------------------------------------------------------
 
-void importFamily(RunHost& host, const Family& family, const Filters& filters) {
-    FamilyImport(host, family, filters).run();
+void importFamily(RunHost& host, const Family& family, const Filters& filters, DocumentProfile* profile) {
+    FamilyImport(host, family, filters, profile).run();
 }
+
+void checkFilters(const Filters& filters) { (void)selection(filters); }
+
+void selectRange(legacy::Table& headers, const Filters& filters) { applySelection(headers, selection(filters)); }
 
 namespace {
 

@@ -16,6 +16,7 @@
 // error of the record.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +27,16 @@
 
 namespace brivona::importbde::documents {
 
-// Document kinds, as LINEE.Tipo names them.
-enum class Kind { DDT, FT, ORDC, ORDF };
+// Document kinds, as LINEE.Tipo names them; CORRISP (receipts) is only read
+// from tables at a fixed place.
+enum class Kind { DDT, FT, ORDC, ORDF, CORRISP };
 
 // The target of a kind: header and rows tables, the row's reference column,
 // the generator, the LINEE type text.
 struct Target {
-    const char* lineeType;     // "DDT", "FT", "ORDC", "ORDF"
-    const char* headerTable;   // DDT, FATTURE, ORDC, ORDF
-    const char* rowsTable;     // RIGHEDDT, RIGHE, RIGHEORDC, RIGHEORDF
+    const char* lineeType;     // "DDT", "FT", "ORDC", "ORDF", "CORR"
+    const char* headerTable;   // DDT, FATTURE, ORDC, ORDF, CORRISP
+    const char* rowsTable;     // RIGHEDDT, RIGHE, RIGHEORDC, RIGHEORDF, RCORRISP
     const char* reference;     // CODICEDOCUMENTO / CODICEFATTURA
     const char* generator;     // IDDDTCOUNTER, ...
 };
@@ -49,6 +51,42 @@ struct DocumentStatement {
     ColumnMaps columns;
     // The writer of the statement (the lines must name one column per row).
     InsertWriter writer(const std::string& table) const;
+};
+
+// The header and rows tables of a family that reads one pair of tables at a
+// fixed place of the archive instead of the series of the catalogue LINEE.
+struct FixedPlace {
+    std::string name;                  // in messages and as the series name ("prevent")
+    std::string folder, file;          // "prevent\\", "prevent.DB"
+    std::string rowsFolder, rowsFile;  // "prevent\\RIGOC01\\", "RIGOC01.DB"
+};
+
+// The statements of a document.
+enum class Part { Row, ClosingRow, Header };
+
+// What a profile family computes itself, document by document, from the
+// settings of its page: the values of its Supplied columns after the
+// identifier, whether a series is imported at all, a closing row after the
+// rows (a discount), and how a refused statement is reported besides the log.
+// The run, its order, savepoints, progress and counts stay the engine's.
+class DocumentProfile {
+public:
+    virtual ~DocumentProfile() = default;
+    // When the header table of a series is open: "" when its documents are
+    // imported; otherwise the line logged for each of its headers, which are
+    // then left out (nothing is read of their rows, nothing written).
+    virtual std::string series(const std::string& name) = 0;
+    // A document begins (before its rows are read).
+    virtual void beginDocument(legacy::Cursor& header) = 0;
+    // The Supplied values of a row and of the header, after the identifier.
+    virtual void rowValues(legacy::Cursor& row, std::vector<Supplied>& out) = 0;
+    virtual void headerValues(legacy::Cursor& header, std::vector<Supplied>& out) = 0;
+    // The Supplied values of the closing row after the identifier; false when
+    // the document has none.
+    virtual bool closingRowValues(legacy::Cursor& header, std::vector<Supplied>& out) = 0;
+    // A statement was refused (already logged); `lines` is its text with the
+    // values rendered in.
+    virtual void failed(Part part, const std::vector<std::string>& lines) = 0;
 };
 
 // One import command of the document family.
@@ -70,6 +108,15 @@ struct Family {
     bool skipRowsWithoutNumber = false;
     // Failed statements are logged with the document reference line.
     bool errorsWithReference = false;
+    // The header and rows tables at a fixed place (no series catalogue).
+    std::optional<FixedPlace> place;
+    // Written after the rows of a document into its rows table (the profile
+    // says when and with which values).
+    std::optional<DocumentStatement> closingRow;
+    // The Supplied values after the identifier come from the command's
+    // DocumentProfile (its page settings); such a family is registered by its
+    // page's command group, which gives the profile and the range fields.
+    bool profiled = false;
 };
 
 const std::vector<Family>& families();
@@ -91,7 +138,16 @@ Selection rangeSelection(const Filters& filters);
 
 // An import run of one family (tolerant import). A document goes in whole or
 // not at all: its rows and header share one savepoint.
-void importFamily(RunHost& host, const Family& family, const Filters& filters);
+// A profiled family needs its profile.
+void importFamily(RunHost& host, const Family& family, const Filters& filters, DocumentProfile* profile = nullptr);
+
+// The header table of a series on the index and key range the four filter
+// fields select (the whole table in "NDocumento" order when all are empty).
+// Throws InvalidInput for a typed date that is not one (checked first, by
+// checkFilters) and legacy::Error when the table has no such index or the
+// keys do not fit its fields.
+void checkFilters(const Filters& filters);
+void selectRange(legacy::Table& headers, const Filters& filters);
 
 // The reset of one kind: rows first, then headers; DDT and invoices honour
 // dates and numbers, orders dates only. Typed dates are checked first.

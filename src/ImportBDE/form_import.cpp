@@ -175,6 +175,26 @@ const DesignRow kDesign[] = {
     {"TabSheet10", {"ButtonImportOrdCSorvanta"}},
     // Scad.-Contab.
     {"TabSheet11", {"ButtonImportScadCli", "ButtonImportScadFor", "ButtonImportPConti"}},
+    // Vendral: the range, the VAT codes, the two invoice series, the vehicle
+    // data; then the commands, each with the settings it reads.
+    {"TabSheet14", {"EditDataInizioDocVendral", "EditDataFineDocVendral"}},
+    {"TabSheet14", {"EditNumInizioDocVendral", "EditNumFineDocVendral"}},
+    {"TabSheet14", {"EditIva1Vendral", "EditCodIva1Vendral"}},
+    {"TabSheet14", {"EditIva2Vendral", "EditCodIva2Vendral"}},
+    {"TabSheet14", {"EditIva3Vendral", "EditCodIva3Vendral"}},
+    {"TabSheet14", {"EditLinea1Vendral", "EditLinea1FBVendral", "EditTipoDocFtStandardVendral"}},
+    {"TabSheet14", {"EditTipoDocFtDettAutoVendral", "EditTipoDocNotaCreditoVendral", "EditTipoDocFtAccVendral"}},
+    {"TabSheet14", {"EditLinea2Vendral", "EditLinea2FBVendral", "EditTipoDocFtStandard2Vendral"}},
+    {"TabSheet14", {"EditTipoDocFtDettAuto2Vendral", "EditTipoDocNotaCredito2Vendral", "EditTipoDocFtAcc2Vendral"}},
+    {"TabSheet14", {"MemoDatiVeicoloDaPassareVendral"}},
+    {"TabSheet14", {"ButtonDatiVeicoloDaPassareProponi"}},
+    {"TabSheet14", {"ButtonVendralImportVeicoli"}},
+    {"TabSheet14", {"ButtonImportFattureVendral", "ButtonRibaltaCodVeicoloFattVendral"}},
+    {"TabSheet14", {"ButtonImportPreventiviVendral", "EditLineaFBPreventivi", "EditTipoDocFBPreventivi", "Button35"}},
+    {"TabSheet14", {"ButtonImportRicevuteVendral", "EditLineaFBRicevute", "EditTipoDocFBRicevute"}},
+    {"TabSheet14", {"ButtonImportRicIvaVendral", "EditLineaFBRicIva", "EditTipoDocFBRicIva"}},
+    {"TabSheet14", {"ButtonImportAnamagVendral"}},
+    {"TabSheet14", {"ButtonImportMovmagVendral"}},
 };
 
 void arrangePages(Controls& c) {
@@ -370,6 +390,7 @@ void TFormImport::registerCommands() {
     importbde::registerScheduleCommands(*this);
     importbde::registerMaintenanceCommands(*this);
     importbde::registerSorvantaCommands(*this);
+    importbde::registerVendralCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

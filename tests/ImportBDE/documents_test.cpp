@@ -90,10 +90,13 @@ protected:
 // --- The member table ----------------------------------------------------------
 
 TEST(DocumentFamilies, EveryStatementHasOneValuePerColumn) {
-    ASSERT_EQ(doc::families().size(), 17u);
+    ASSERT_EQ(doc::families().size(), 21u);
     for (const auto& m : doc::families()) {
         const doc::Target& d = doc::target(m.kind);
-        for (const auto& [statement, table] : {std::pair{&m.rows, d.rowsTable}, std::pair{&m.header, d.headerTable}}) {
+        std::vector<std::pair<const doc::DocumentStatement*, const char*>> statements = {{&m.rows, d.rowsTable},
+                                                                                         {&m.header, d.headerTable}};
+        if (m.closingRow) statements.push_back({&*m.closingRow, d.rowsTable});
+        for (const auto& [statement, table] : statements) {
             // The writer refuses column lines that do not name one column per row.
             try {
                 const InsertWriter w = statement->writer(table);

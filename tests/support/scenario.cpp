@@ -178,24 +178,24 @@ Scenario parseScenario(const std::string& path) {
         if (word == "table" || word == "field" || word == "index" || word == "row") {
             if (s.steps.empty() || s.steps.back().kind != Kind::Legacy) {
                 if (word != "table") malformed(path, number, "a legacy description starts with \"table\"");
-                s.steps.push_back({Kind::Legacy, number, {}, {}, 0, {}});
+                s.steps.push_back({Kind::Legacy, number, {}, {}, 0, {}, {}, false});
             }
             s.steps.back().text += text + "\n";
         } else if (word == "text") {
             const auto parts = splitArguments(rest);
             if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && parts[1] != "utf-8"))
                 malformed(path, number, "text NAME [utf-8]");
-            s.steps.push_back({Kind::Text, number, parts[0], {}, 0, {}});
+            s.steps.push_back({Kind::Text, number, parts[0], {}, 0, {}, {}, false});
             s.steps.back().utf8 = parts.size() == 2;
         } else if (word == "|" || text == "|") {
             last(Kind::Text, "a line of a text file (\"|\") follows a \"text\"").content.push_back(rest);
         } else if (word == "param") {
             if (rest.find('=') == std::string::npos || rest[0] == '=') malformed(path, number, "param NAME=VALUE");
-            s.steps.push_back({Kind::Param, number, rest, {}, 0, {}});
+            s.steps.push_back({Kind::Param, number, rest, {}, 0, {}, {}, false});
         } else if (word == "sql" || word == "run" || word == "query") {
             if (rest.empty()) malformed(path, number, word + " needs its text");
             const Kind kind = word == "sql" ? Kind::Sql : word == "run" ? Kind::Run : Kind::Query;
-            s.steps.push_back({kind, number, rest, {}, 0, {}});
+            s.steps.push_back({kind, number, rest, {}, 0, {}, {}, false});
             if (kind == Kind::Run) {
                 try {
                     splitArguments(rest);
