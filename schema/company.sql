@@ -1160,3 +1160,50 @@ SET TERM ; ^
 
 COMMIT;
 -- end Business services and integrations --------------------------------------
+
+-- --- Warehouse movements and openings ---
+/* The warehouse and order movements themselves are defined with the
+   integrations above; here is what the movement imports and the openings
+   add:
+   - RIFNUMDOC as wide as NOMEOPERAZIONE: an operation text without digits
+     ("Carico iniziale") is kept whole as the document number, while the
+     number part of an operation keeps at most its last 12 characters;
+   - the warehouse movement reasons CAUMAG1 (PERSONA: C customer, F
+     supplier; MOVIMENTAQ*: +1 adds, -1 takes away, 0 leaves alone);
+   - the openings of a warehouse APERTUREMAG (one per warehouse and ID; the
+     progress rows of an opening are PROGMAG rows with its IDAPERTURA).
+   Order movements take their identifiers from IDMOVMAGCOUNTER. */
+ALTER TABLE MOVMAG ALTER COLUMN RIFNUMDOC TYPE VARCHAR(120);
+ALTER TABLE MOVORD ALTER COLUMN RIFNUMDOC TYPE VARCHAR(120);
+
+CREATE TABLE CAUMAG1 (
+  CODICE VARCHAR(30) NOT NULL,
+  DESCRIZIONE VARCHAR(120),
+  MOVIMENTAQPRESENTE SMALLINT,
+  MOVIMENTAQACQUISTATA SMALLINT,
+  MOVIMENTAQVENDUTA SMALLINT,
+  MOVIMENTAQALTRICARICHI SMALLINT,
+  MOVIMENTAQALTRISCARICHI SMALLINT,
+  PROPONIPREZZOACQVEND VARCHAR(10),
+  AGGIORNAPREZZOMEDIO VARCHAR(10),
+  AGGIORNAULTIMOPACQ VARCHAR(10),
+  AGGIORNADATAULTIMOACQ VARCHAR(10),
+  AGGIORNADATAULTIMAVEND VARCHAR(10),
+  PERSONA VARCHAR(10),
+  CONSTRAINT PK_CAUMAG1 PRIMARY KEY (CODICE)
+);
+
+CREATE TABLE APERTUREMAG (
+  MAGAZZINO INTEGER NOT NULL,
+  IDAPERTURA INTEGER NOT NULL,
+  DATAAPERTURA DATE,
+  DATACHIUSURACOLLEGATA DATE,
+  CONSTRAINT PK_APERTUREMAG PRIMARY KEY (MAGAZZINO, IDAPERTURA)
+);
+
+/* The CodPersona completion looks movements up by reason and date. */
+CREATE INDEX IX_MOVMAG_CAUSALE_DATA ON MOVMAG (CAUSALE, DATA);
+CREATE INDEX IX_MOVORD_CAUSALE_DATA ON MOVORD (CAUSALE, DATA);
+
+COMMIT;
+-- --- end Warehouse movements and openings ---

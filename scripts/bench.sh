@@ -12,6 +12,7 @@
 #   clinum_bench        "Rimappa clienti" at 2,000 and 20,000 customers (time per customer)
 #   export_bench M      delivery-note export of M article lines ($EXPORT_N, default 200000)
 #   integrations_bench  "Genera NRIGA su MOVMAG" ($INTEGRATIONS_N and 10x movements)
+#   movement_bench      "Import Movmag" (ours / bare prepared loop), $MOVEMENTS_N movements
 set -euo pipefail
 BUILD=${1:?build folder}
 N=${2:-100000}
@@ -49,6 +50,13 @@ echo "== Export DDT VRL, $EXPORT_N righe articolo"
 echo
 echo "== Genera NRIGA su MOVMAG, ${INTEGRATIONS_N:-10000} e $(( ${INTEGRATIONS_N:-10000} * 10 )) movimenti"
 "$BUILD/bench/integrations_bench" "${INTEGRATIONS_N:-10000}"
+# --- Warehouse movements -------------------------------------------------------
+# "Import Movmag" against a bare prepared loop on MOVEMENTS_N movements
+# (default 100000), with the resident memory at 10 % and 100 % of the import.
+echo
+echo "== Import Movmag, ${MOVEMENTS_N:-100000} movimenti"
+"$BUILD/bench/movement_bench" "${MOVEMENTS_N:-100000}" $(runs 3)
+# --- end Warehouse movements ---------------------------------------------------
 echo
 echo "== Rapporti (mediane)"
 printf '  %-56s %12s %12s\n' "" "reale" "CPU"

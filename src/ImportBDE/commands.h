@@ -17,5 +17,7 @@ void registerCodeTableCommands(TFormImport& form);
 void registerMasterDataCommands(TFormImport& form);
 // Document families of the legacy archive (document_commands.cpp).
 void registerDocumentCommands(TFormImport& form);
+// Warehouse and order movements, their reasons, warehouse openings (movement_commands.cpp).
+void registerMovementCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

@@ -341,6 +341,7 @@ void TFormImport::registerCommands() {
     importbde::registerCodeTableCommands(*this);
     importbde::registerMasterDataCommands(*this);
     importbde::registerDocumentCommands(*this);
+    importbde::registerMovementCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {
