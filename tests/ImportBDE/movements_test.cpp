@@ -104,9 +104,10 @@ TEST_F(Movements, LookupsTakeTheFirstSeriesByNameAndAnswerEachKeyOnce) {
     EXPECT_EQ(lookups.DecodificaTipoPersonaCauOrd("XX"), "");
     EXPECT_EQ(lookups.DecodificaTipoPersonaCauMag("A"), "F");
     EXPECT_EQ(lookups.DecodificaTipoPersonaCauMag("OC"), "");
-    // Within the run the answers come from memory: a change made meanwhile is not seen.
-    exec("UPDATE CAUMAG1 SET PERSONA='C' WHERE CODICE='A'");
-    exec("INSERT INTO LINEE(NOME,TIPO) VALUES('A_PRIMA','DDT')");
+    // Within the run the answers come from memory: a change made meanwhile
+    // (in the run's own transaction) is not seen; new look-ups see it.
+    run.statement("UPDATE CAUMAG1 SET PERSONA='C' WHERE CODICE='A'").execute();
+    run.statement("INSERT INTO LINEE(NOME,TIPO) VALUES('A_PRIMA','DDT')").execute();
     EXPECT_EQ(lookups.DecodificaTipoPersonaCauMag("A"), "F");
     EXPECT_EQ(lookups.LineaDaOperazione("DDT 9"), "BOLLE");
     MovementLookups fresh(run);
@@ -143,7 +144,7 @@ TEST_F(Movements, ImportMovmagFillsReferencesAndThePersonByTheLegacyReason) {
                     {"1", "R", "13/04/2004", "Carico iniziale", N, "", "13/04/2004", "Carico iniziale", N, N, N},
                     {"1", "A", "14/04/2004", "DDT 123456789012345", N, "BOLLE", "14/04/2004", "456789012345", N, N,
                      "F002"},
-                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "", N, "", N}}));
+                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "Reso dell'Orto", N, "", N}}));
     // Positions 5 to 17.
     EXPECT_EQ(rows("SELECT CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, DATAREGISTRAZIONE, MOVINVALUTA, "
                    "AGENTE, SCONTOAPPLICATO, NUMEROSERIALE, DIFETTOSO, RIFMOVORD FROM MOVMAG ORDER BY ID ROWS 1"),
