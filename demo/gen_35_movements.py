@@ -35,6 +35,9 @@ CAUSALI = [
     ("CI", "Carico iniziale", 1, 0, 0, 1, 0, "", ""),
     ("SI", "Scarico interno", -1, 0, 0, 0, 1, "", ""),
     ("CL", "Conto lavoro", -1, 0, 0, 0, 1, "", "X"),
+    # the reasons of the Kalvexord profile
+    ("CA", "Carico da fornitore", 1, 1, 0, 0, 0, "A", "F"),
+    ("SV", "Scarico per vendita", -1, 0, 1, 0, 0, "V", "C"),
 ]
 
 MOVMAG_FIELDS = [
@@ -73,12 +76,20 @@ def operazione(causale, data):
         return rnd.choice(["DDT %d" % n, "FT %d/%d" % (n, data.year), "FT 2010/0000000%05d" % n])
     if causale == "CI":
         return "Carico iniziale"
+    if causale == "CA":  # written by hand, in several styles
+        return rnd.choice(["DDT %d del %s" % (n, day(data)), "FATT. %d DEL %d.%d.%02d" % (n, data.day, data.month,
+                                                                                             data.year % 100),
+                           "PACKING LIST %d %s" % (n, data.strftime("%d-%m-%Y")),
+                           "INV %d/%d del %s" % (n, data.year, day(data)), "DOC. %d del %s" % (n, day(data.replace(
+                               year=1990)))])
+    if causale == "SV":
+        return rnd.choice(["DDT %d" % n, "Fattura %d" % n, "ft %d" % n])
     return rnd.choice(["Rettifica inventario", "Scarico interno %d" % n, "Campionatura"])
 
 
 def persona(causale):
     person = next(c[8] for c in CAUSALI if c[0] == causale)
-    if person == "C" or (person == "" and rnd.random() < 0.3):
+    if person == "C" or (person in ("", "X") and rnd.random() < 0.3):
         return "C%05d" % rnd.randint(1, CLIENTI)
     if person == "F":
         return "F%04d" % rnd.randint(1, FORNITORI)
@@ -88,7 +99,7 @@ def persona(causale):
 def movmag():
     rows = []
     for _ in range(MOVIMENTI):
-        causale = rnd.choice(["V", "V", "V", "A", "A", "RC", "RF", "CI", "SI", "CL", "XX"])
+        causale = rnd.choice(["V", "V", "V", "A", "A", "RC", "RF", "CI", "SI", "CL", "XX", "CA", "SV"])
         data = some_day()
         codice, est = articolo()
         quantita = rnd.choice([1, 1, 2, 5, 10, 0.5, 12.5, 100])
@@ -104,7 +115,8 @@ def movmag():
             "Agente": rnd.choice(["", "", "AG01", "AG02"]), "ScontoApplicato": num(rnd.choice([0, 0, 5, 10])),
             "NumeroSeriale": "SN%06d" % rnd.randint(1, 999999) if rnd.random() < 0.05 else "",
         })
-    desc.write(OUT, "MOVMAG", "MOVMAG", MOVMAG_FIELDS, 0, rows)
+    # The index "Data" the Kalvexord profile reads the movements through.
+    desc.write(OUT, "MOVMAG", "MOVMAG", MOVMAG_FIELDS, 0, rows, indexes=["Data"])
 
 
 def movord():
@@ -127,7 +139,7 @@ def movord():
             "DataConsegna": day(data + datetime.timedelta(days=rnd.randint(5, 40))), "Evaso": flag(causale[0] == "E"),
             "RifRiga": "", "Agente": rnd.choice(["", "AG01"]),
         })
-    desc.write(OUT, "MOVORD", "MOVORD", MOVORD_FIELDS, 0, rows)
+    desc.write(OUT, "MOVORD", "MOVORD", MOVORD_FIELDS, 0, rows, indexes=["Data"])
 
 
 def caumag1():

@@ -1,5 +1,5 @@
-// Commands of the import workspace: warehouse and order movements, their
-// reasons and the warehouse openings.
+// Commands of the import workspace: warehouse and order movements (also of
+// the Fendor profile), their reasons and the warehouse openings.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +20,10 @@ void registerMovementCommands(TFormImport& form) {
     };
     TFormImport& f = form;
     auto text = [&f](const char* control) { return f.controlText(control); };
+    auto range = [text] {
+        return MovementRange{text("EditDataInizioDoc"), text("EditDataFineDoc"), text("EditNumInizioDoc"),
+                             text("EditNumFineDoc")};
+    };
     const std::vector<Command> commands = {
         {"ButtonMovMag", "TabSheet1", "Import Movmag", [&f] { importWarehouseMovements(f); }},
         {"AzzeraMovmag", "TabSheet1", "Azzera Movmag",
@@ -36,6 +40,14 @@ void registerMovementCommands(TFormImport& form) {
          [&f, text] {
              completePersonCodes(f, MovementTable::MOVMAG, text("EditDataInizio"), text("EditDataFine"));
          }},
+        {"ButtonMovMagFendor", "TabSheet1", "Import Movmag FENDOR", [&f] { importFendorWarehouseMovements(f); }},
+        {"ButtonMovOrdFendor", "TabSheet1", "Import Movord FENDOR",
+         [&f, text] { importFendorOrderMovements(f, text("EditDataInizioDoc"), text("EditDataFineDoc")); }},
+        {"ButtonCorrTipDocFendor", "TabSheet1", "Correggi Tipo Doc. FENDOR", [&f] { correctFendorDocumentTypes(f); }},
+        {"ButtonMovMagKalvexord", "TabSheet5", "Import Movmag KALVEXORD",
+         [&f, range] { importKalvexordWarehouseMovements(f, range()); }},
+        {"ButtonMovOrdKalvexord", "TabSheet5", "Import Movord KALVEXORD",
+         [&f, range] { importKalvexordOrderMovements(f, range()); }},
         {"ButtonCreaApe", "TabSheet1", "Crea apertura mag", [&f, text] { createOpening(f, text("EditDataApe")); }},
         {"Button11", "GroupConsolidaAperture", "Consolida apertura",
          [&f, text] {

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ImportBDE/run.h"
@@ -82,6 +83,22 @@ private:
     std::map<std::string, std::string> cache_;
 };
 
+// --- The party pair by the company's reasons -----------------------------------------
+
+// The movement tables the resets, the completion and the profile imports work on.
+enum class MovementTable { MOVMAG, MOVORD };
+
+// Customer and supplier code of a movement (NULL when not that side).
+struct PartyPair {
+    std::optional<std::string> customer, supplier;
+};
+// The party pair of a movement of `table` by the company's reasons (CAUMAG1
+// for warehouse movements, CAUORD for order movements): an empty person code
+// is neither; a reason whose person type is neither "C" nor "F" logs "Tipo
+// persona per causale <reason> non trovato" and is neither.
+PartyPair partyByCompanyReason(RunHost& host, MovementLookups& lookups, MovementTable table,
+                               const std::string& reason, const std::string& person);
+
 // --- Commands --------------------------------------------------------------------
 
 // "Import Movmag": MOVMAG.DB into MOVMAG (tolerant import).
@@ -90,9 +107,6 @@ void importWarehouseMovements(RunHost& host);
 void importWarehouseReasons(RunHost& host);
 // "Azzera CauMag1": DELETE FROM CAUMAG1.
 void resetWarehouseReasons(RunHost& host);
-
-// The movement tables the resets and the completion work on.
-enum class MovementTable { MOVMAG, MOVORD };
 
 // "Azzera Movmag" / "Azzera MovOrd": the movements dated in the range (both
 // ends included; no date: every movement). A typed date that is not a date
@@ -104,5 +118,53 @@ void resetMovements(RunHost& host, MovementTable table, const std::string& dateF
 // legacy movements of the date range on reason, date and operation text.
 void completePersonCodes(RunHost& host, MovementTable table, const std::string& dateFrom,
                          const std::string& dateTo);
+
+// --- Fendor profile ---------------------------------------------------------------
+
+// "Import Movmag FENDOR": MOVMAG.DB in the Fendor layout into MOVMAG, the
+// party pair by the company's warehouse reasons (tolerant import).
+void importFendorWarehouseMovements(RunHost& host);
+// "Import Movord FENDOR": MOVORD.DB into MOVORD, only the movements dated in
+// the range when one is typed (both ends included); the party pair by the
+// company's order reasons.
+void importFendorOrderMovements(RunHost& host, const std::string& dateFrom, const std::string& dateTo);
+// "Correggi Tipo Doc. FENDOR": the delivery notes of the series RESI of type
+// CLIENTE become RCLI, of type FORNITORE become RFOR; "Aggiornamento completato".
+void correctFendorDocumentTypes(RunHost& host);
+
+// --- Kalvexord profile ------------------------------------------------------------
+
+// The years a document date of a Kalvexord operation text may have; a date
+// outside them takes the year of the movement (a mistyped year).
+inline constexpr int kKalvexordFirstYear = 1995;
+inline constexpr int kKalvexordLastYear = 2018;
+
+// The series of a Kalvexord operation text by its reason: SV with "DDT"
+// BOLLEC, with "FATT" or "FT" FATTACC; CA with "DDT", "PAK", "PACK", "PKL",
+// "DEL." or "DELSH" DDTCAR, with "FATT", "FT", "INV" or "DOC." FTCAR (the
+// text upper-cased, the first rule that matches). No rule: "" (the series is
+// left empty: the profile names no document type to look one up by).
+std::string LineaDaOperazioneKalvexord(const std::string& operation, const std::string& reason);
+
+// What a Kalvexord operation text says of its document.
+struct KalvexordReference {
+    std::string series;  // LineaDaOperazioneKalvexord
+    std::string number;  // the number part of the text before the date, at most 12 characters
+    std::string date;    // dd/mm/yyyy; "" only when the movement has no date either
+};
+// `movementDate`: the movement's own Data (dd/mm/yyyy), the date used when
+// the text gives none (or, for reason CA, one that cannot be read).
+KalvexordReference kalvexordReference(const std::string& operation, const std::string& reason,
+                                      const std::string& movementDate);
+
+// The four filter fields of "Pagina 1".
+struct MovementRange {
+    std::string dateFrom, dateTo, numberFrom, numberTo;
+};
+// "Import Movmag KALVEXORD" / "Import Movord KALVEXORD": MOVMAG.DB / MOVORD.DB
+// read through their index "Data", limited to the date range (when no
+// number is typed).
+void importKalvexordWarehouseMovements(RunHost& host, const MovementRange& range);
+void importKalvexordOrderMovements(RunHost& host, const MovementRange& range);
 
 }  // namespace brivona::importbde

@@ -285,6 +285,124 @@ TEST_F(Movements, CodPersonaWithoutLegacyTable) {
     EXPECT_FALSE(ui.shown("Importazione completata"));
 }
 
+// --- Fendor profile --------------------------------------------------------------------
+
+TEST_F(Movements, FendorMovmagDecodesThePersonWithTheCompanyReasons) {
+    series({{"BOLLE", "DDT"}, {"FATTURE", "FT"}});
+    exec("INSERT INTO CAUMAG1(CODICE,PERSONA) VALUES('V','C')");
+    exec("INSERT INTO CAUMAG1(CODICE,PERSONA) VALUES('A','F')");
+    legacyReasons({{"V", "F"}});  // the legacy reasons play no part here
+    movmag({movement("V", "05/03/2007", "DDT 12", "C001", {{"CodiceArticolo", "ART1"}, {"Quantita", "2"},
+                                                            {"MovInValuta", "False"}, {"Agente", "AG1"}}),
+            movement("A", "06/03/2007", "FT 2010/000000012345", "F001"),
+            movement("ZZ", "07/03/2007", "DDT 13", "C002"),
+            movement("V", "08/03/2007", "Carico iniziale", "")});
+    press("ButtonMovMagFendor");
+    EXPECT_TRUE(logHasLine("Tipo persona per causale ZZ non trovato"));
+    EXPECT_EQ(rows("SELECT MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, "
+                   "CODICECLIENTE, CODICEFORNITORE, CODICEARTICOLO, QUANTITA, MOVINVALUTA, AGENTE, INFO2 "
+                   "FROM MOVMAG ORDER BY ID"),
+              (Rows{{"1", "V", "05/03/2007", "DDT 12", "BOLLE", "05/03/2007", "12", "C001", N, "ART1", "2", "False", N, N},
+                    {"1", "A", "06/03/2007", "FT 2010/000000012345", "FATTURE", "06/03/2007", "000000012345", N, "F001",
+                     N, N, N, N, N},
+                    {"1", "ZZ", "07/03/2007", "DDT 13", "BOLLE", "07/03/2007", "13", N, N, N, N, N, N, N},
+                    {"1", "V", "08/03/2007", "Carico iniziale", "", "08/03/2007", "Carico iniziale", N, N, N, N, N,
+                     N, N}}));
+}
+
+TEST_F(Movements, FendorMovordHonoursTheDateRangeAndTakesTheAgent) {
+    series({{"ORDCLI", "ORDC"}, {"ORDFOR", "ORDF"}});
+    exec("INSERT INTO CAUORD(CODICE,PERSONA) VALUES('OC','C')");
+    exec("INSERT INTO CAUORD(CODICE,PERSONA) VALUES('OF','F')");
+    movord({movement("OC", "31/12/2009", "ORD.C 15", "C001",
+                     {{"CodiceArticolo", "ART1"}, {"QuantitaOrdinata", "5"}, {"QuantitaEvasa", "2"},
+                      {"DataConsegna", "15/01/2010"}, {"Agente", "AG7"}}),
+            movement("OF", "30/12/2009", "ORD.F 3", "F001"),
+            movement("OC", "01/01/2010", "ORD.C 16", "C002")});  // after the end date
+    set("EditDataFineDoc", "31/12/2009");
+    press("ButtonMovOrdFendor");
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    EXPECT_EQ(rows("SELECT MAGAZZINO, CAUSALE, DATA, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, CODICECLIENTE, "
+                   "CODICEFORNITORE, CODICEARTICOLO, QUANTITAORDINATA, QUANTITAEVASA, DATACONSEGNA, AGENTE "
+                   "FROM MOVORD ORDER BY DATA"),
+              (Rows{{"1", "OF", "30/12/2009", "ORDFOR", "30/12/2009", "3", N, "F001", N, N, N, N, N},
+                    {"1", "OC", "31/12/2009", "ORDCLI", "31/12/2009", "15", "C001", N, "ART1", "5", "2", "15/01/2010",
+                     "AG7"}}));
+    // The identifiers come from the warehouse-movement generator.
+    EXPECT_EQ(value("SELECT GEN_ID(IDMOVMAGCOUNTER,0) FROM RDB$DATABASE"), "2");
+}
+
+TEST_F(Movements, CorreggiTipoDocFendorChangesOnlyTheReturns) {
+    int id = 0;
+    for (const char* linea : {"RESI", "BOLLE"})
+        for (const char* tipo : {"CLIENTE", "FORNITORE", "ALTRO"})
+            exec("INSERT INTO DDT(ID,LINEA,TIPODOCUMENTO) VALUES(?,?,?)",
+                 {std::to_string(++id), std::string(linea), std::string(tipo)});
+    press("ButtonCorrTipDocFendor");
+    EXPECT_TRUE(ui.shown("Aggiornamento completato"));
+    EXPECT_EQ(rows("SELECT LINEA, TIPODOCUMENTO FROM DDT ORDER BY ID"),
+              (Rows{{"RESI", "RCLI"}, {"RESI", "RFOR"}, {"RESI", "ALTRO"},
+                    {"BOLLE", "CLIENTE"}, {"BOLLE", "FORNITORE"}, {"BOLLE", "ALTRO"}}));
+}
+
+// --- Kalvexord profile -----------------------------------------------------------------
+
+TEST(KalvexordOperations, SeriesNumberAndDate) {
+    struct Case {
+        std::string reason, operation, movementDate, series, number, date;
+    };
+    const std::vector<Case> cases = {
+        {"CA", "FATT. 4711 DEL 3.2.10", "10/02/2010", "FTCAR", "4711 DEL", "10/02/2010"},  // token not a date
+        {"CA", "DDT 88 del 05/11/2009", "06/11/2009", "DDTCAR", "88 del", "05/11/2009"},
+        {"CA", "DDT 88 del 05/11/1990", "06/11/2009", "DDTCAR", "88 del", "05/11/2009"},  // year before 1995
+        {"CA", "DOC. 9 del 31/12/2019", "02/01/2010", "FTCAR", "9 del", "31/12/2010"},    // year after 2018
+        {"CA", "PACKING LIST 77 12-03-2010", "15/03/2010", "DDTCAR", "77", "12/03/2010"},
+        {"CA", "INV 5/2010 del 01/02/2010", "03/02/2010", "FTCAR", "5/2010 del", "01/02/2010"},
+        {"CA", "DEL.SH 4 1.2.2010", "03/02/2010", "DDTCAR", "4", "03/02/2010"},  // 1.2.2010 is not dd/mm/yyyy
+        {"CA", "Rettifica 3 del 01/02/2010", "03/02/2010", "", "3 del", "03/02/2010"},  // no keyword: own date
+        {"SV", "Fattura 12", "04/05/2010", "FATTACC", "12", "04/05/2010"},
+        {"SV", "ddt 5 del 01/05/2010", "04/05/2010", "BOLLEC", "5 del", "04/05/2010"},  // only CA reads the token
+        {"SV", "FT 1234567890123456", "04/05/2010", "FATTACC", "123456789012", "04/05/2010"},
+        {"XX", "DDT 1", "04/05/2010", "", "1", "04/05/2010"},
+        {"CA", "DDT 7", "", "DDTCAR", "7", ""},
+    };
+    for (const auto& c : cases) {
+        const KalvexordReference r = kalvexordReference(c.operation, c.reason, c.movementDate);
+        EXPECT_EQ(r.series, c.series) << c.operation;
+        EXPECT_EQ(r.number, c.number) << c.operation;
+        EXPECT_EQ(r.date, c.date) << c.operation;
+    }
+}
+
+TEST_F(Movements, KalvexordMovmagReadsTheDateIndexInRange) {
+    legacyReasons({{"CA", "F"}, {"SV", "C"}});
+    legacy::FixtureTable t = table("MOVMAG.DB", kMovmagLayout,
+                                   {movement("CA", "06/11/2009", "DDT 88 del 05/11/2009", "F001"),
+                                    movement("SV", "04/05/2010", "Fattura 12", "C001"),
+                                    movement("ZZ", "01/01/2008", "DDT 1", "C002"),  // before the range
+                                    movement("ZZ", "05/05/2010", "DDT 2", "C003")});
+    writeLegacy("MOVMAG", t);
+    press("ButtonMovMagKalvexord");
+    EXPECT_TRUE(logHasLine("La tabella MOVMAG non è stata trovata"));  // no index "Data" yet
+    t.indexes.push_back({"Data", {"Data"}});
+    writeLegacy("MOVMAG", t);
+    set("EditDataInizioDoc", "01/01/2009");
+    press("ButtonMovMagKalvexord");
+    EXPECT_TRUE(logHasLine("Record importati: 3"));
+    EXPECT_TRUE(logHasLine("Record ignorati: 0"));
+    EXPECT_TRUE(logHasLine("Record totali: 3"));
+    EXPECT_EQ(rows("SELECT CAUSALE, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, CODICECLIENTE, CODICEFORNITORE, AGENTE "
+                   "FROM MOVMAG ORDER BY DATA"),
+              (Rows{{"CA", "DDTCAR", "05/11/2009", "88 del", N, "F001", N},
+                    {"SV", "FATTACC", "04/05/2010", "12", "C001", N, N},
+                    {"ZZ", "", "05/05/2010", "2", N, N, N}}));
+    // With a number typed the whole table is read.
+    exec("DELETE FROM MOVMAG");
+    set("EditNumInizioDoc", "1");
+    press("ButtonMovMagKalvexord");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MOVMAG"), "4");
+}
+
 // --- Openings ---------------------------------------------------------------------------
 
 const LegacyLayout kOpeningFields = {
