@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImportBDE/commands.h"
+#include "ImportBDE/fendor_documents.h"
 #include "ImportBDE/form_import.h"
 #include "ImportBDE/movements.h"
 #include "ImportBDE/openings.h"
@@ -44,6 +45,11 @@ void registerMovementCommands(TFormImport& form) {
         {"ButtonMovOrdFendor", "TabSheet1", "Import Movord FENDOR",
          [&f, text] { importFendorOrderMovements(f, text("EditDataInizioDoc"), text("EditDataFineDoc")); }},
         {"ButtonCorrTipDocFendor", "TabSheet1", "Correggi Tipo Doc. FENDOR", [&f] { correctFendorDocumentTypes(f); }},
+        {"ButtonImportPDFFatture", "TabSheet2", "Import PDF Fatture FENDOR",
+         [&f, text] {
+             importFendorPdfInvoices(f, {text("EditDataInizioDoc"), text("EditDataFineDoc"), text("EditNumInizioDoc"),
+                                         text("EditNumFineDoc"), text("EditIDPercorsoBase")});
+         }},
         {"ButtonMovMagKalvexord", "TabSheet5", "Import Movmag KALVEXORD",
          [&f, range] { importKalvexordWarehouseMovements(f, range()); }},
         {"ButtonMovOrdKalvexord", "TabSheet5", "Import Movord KALVEXORD",

@@ -345,6 +345,44 @@ TEST_F(Movements, CorreggiTipoDocFendorChangesOnlyTheReturns) {
                     {"BOLLE", "CLIENTE"}, {"BOLLE", "FORNITORE"}, {"BOLLE", "ALTRO"}}));
 }
 
+TEST_F(Movements, PdfInvoicesLinkTheImportedInvoicesOneUnitEach) {
+    const std::string arcst = host.dir() + "arcst.fdb";
+    makeCompanyDatabase(arcst);
+    execSql(arcst, "CREATE TABLE PDFFATTURE (DATAFATTURA DATE, NUMEROFATTURA VARCHAR(30), CODICECLIENTE VARCHAR(30), "
+                   "PERCORSO VARCHAR(255), DATACREAZIONEPDF DATE)");
+    for (const fb::Params& p : std::vector<fb::Params>{{"2010-03-01", "100", "C1", "C:\\Pdf\\F100.pdf", "2010-03-02"},
+                                                       {"2010-03-05", "101", "C2", "F101.pdf", "2010-03-06"},
+                                                       {"2010-03-06", "999", "C1", "F999.pdf", "2010-03-06"},
+                                                       {"2009-12-01", "50", "C1", "F50.pdf", "2009-12-01"}})
+        execSql(arcst, "INSERT INTO PDFFATTURE VALUES(?,?,?,?,?)", p);
+    host.setParam(1, "Archivio arcst", arcst);
+    for (const fb::Params& p : std::vector<fb::Params>{{"7", "2010-03-01", "100", "C1"},
+                                                       {"8", "2010-03-05", "101", "C2"},
+                                                       {"9", "2009-12-01", "50", "C1"}})
+        exec("INSERT INTO FATTURE(ID,DATADOCUMENTO,NDOCUMENTO,CODICECLIENTE) VALUES(?,?,?,?)", p);
+
+    set("EditDataInizioDoc", "01/03/2010");
+    press("ButtonImportPDFFatture");
+    EXPECT_TRUE(logHasLine("Riferimento fattura N°: 999 data: 06/03/2010 non trovato. Record non importato."));
+    EXPECT_TRUE(logHasLine("Operazione completata"));
+    EXPECT_EQ(rows("SELECT D.PERCORSOBASE, D.PERCORSOPARZIALE, D.NOMEFILE, CAST(D.DATAORAINSERIMENTO AS DATE), D.TIPO, "
+                   "C.NRIGA, C.TIPOCOLLEGAMENTO, C.CODICECLIENTE, C.RIFCOLLEGAMENTO, C.DESCRIZIONE "
+                   "FROM DOCESTERNI D JOIN DOCESTERNICOLL C ON C.IDDOCESTERNO = D.ID ORDER BY D.ID"),
+              (Rows{{"5", "fatture", "F100.pdf", "02/03/2010", "2", "1", "Fatture", "C1", "7",
+                     "Data doc.: 01/03/2010 Num. doc.: 100"},
+                    {"5", "fatture", "F101.pdf", "06/03/2010", "2", "1", "Fatture", "C2", "8",
+                     "Data doc.: 05/03/2010 Num. doc.: 101"}}));
+
+    // A link the database refuses: the run stops and leaves no document behind.
+    exec("DELETE FROM DOCESTERNI");
+    close();
+    exec("ALTER TABLE DOCESTERNICOLL ADD CONSTRAINT CK_TEST CHECK (CODICECLIENTE <> 'C2')");
+    press("ButtonImportPDFFatture");
+    EXPECT_TRUE(ui.shown("Elaborazione fallita"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DOCESTERNI"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DOCESTERNICOLL"), "0");
+}
+
 // --- Kalvexord profile -----------------------------------------------------------------
 
 TEST(KalvexordOperations, SeriesNumberAndDate) {
