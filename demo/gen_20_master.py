@@ -23,6 +23,9 @@ import paradox_desc as desc
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "desc"
 rnd = random.Random(20)
+# A generator of its own for the previous year's quantities, so that the
+# other values stay those of earlier versions of the archive.
+prec = random.Random(21)
 TODAY = datetime.date(2024, 6, 30)
 
 ARTICOLI = 3000
@@ -120,6 +123,9 @@ ANAMAG_FIELDS = [
     ("ResoMerceScontoPerc", "N"), ("Immagine", "A40"),
     # Belvoro3 attributes
     ("PresidioSanitario", "A10"), ("ProdottoAntiparassitario", "A10"), ("GruppoMerceologico", "A20"),
+    # the previous year's quantities (warehouse openings)
+    ("QAcquistataAnnoPrec", "N"), ("QVendutaAnnoPrec", "N"), ("QAltriCarichiAnnoPrec", "N"),
+    ("QAltriScarichiAnnoPrec", "N"),
 ]
 
 
@@ -172,6 +178,12 @@ def articolo(codice, estensione, descrizione, udm, c1, c2):
         "GruppoMerceologico": rnd.choice(["", "ORTO", "GIARDINO", "CASA", "IDRO"]),
     }
     v["ScontoFineAnno"] = "" if v["ScontoFineAnno"] == "0" else v["ScontoFineAnno"]
+    # About one article in four did not move in the previous year.
+    mosso = prec.random() < 0.75
+    v["QAcquistataAnnoPrec"] = str(prec.randint(0, 300)) if mosso else "0"
+    v["QVendutaAnnoPrec"] = str(prec.randint(0, 300)) if mosso else "0"
+    v["QAltriCarichiAnnoPrec"] = str(prec.choice([0, 0, 0, 2, 5])) if mosso else ""
+    v["QAltriScarichiAnnoPrec"] = str(prec.choice([0, 0, 1, 3])) if mosso else ""
     return v
 
 

@@ -69,3 +69,16 @@ CREATE INDEX IX_STATFT_PERIODO ON STATFT (ANNO, MESE);
 
 COMMIT;
 -- --- end Fendor ---
+
+-- --- Fendor PDF invoices ---
+/* The invoice PDF files the firm's document system produced, one row per
+   file ("Import PDF Fatture FENDOR"). */
+CREATE TABLE PDFFATTURE (
+  DATAFATTURA DATE,
+  NUMEROFATTURA VARCHAR(30),
+  CODICECLIENTE VARCHAR(30),
+  PERCORSO VARCHAR(255),
+  DATACREAZIONEPDF DATE
+);
+COMMIT;
+-- --- end Fendor PDF invoices ---

@@ -14,6 +14,7 @@
 #   integrations_bench  "Genera NRIGA su MOVMAG" ($INTEGRATIONS_N and 10x movements)
 #   fendor_bench        "Import Anamag FENDOR" update pass ($FENDOR_N articles, default 100000)
 #   csv_bench           Tarvo supplier orders from a CSV file of $CSV_N lines (ours / bare prepared loop)
+#   movement_bench      "Import Movmag" (ours / bare prepared loop), $MOVEMENTS_N movements
 set -euo pipefail
 BUILD=${1:?build folder}
 N=${2:-100000}
@@ -60,6 +61,13 @@ echo "== Import Anamag FENDOR (aggiornamento), ${FENDOR_N:-100000} articoli"
 echo
 echo "== Import ordini fornitori Tarvo, ${CSV_N:-200000} righe CSV"
 "$BUILD/bench/csv_bench" "${CSV_N:-200000}" $(runs 3)
+# --- Warehouse movements -------------------------------------------------------
+# "Import Movmag" against a bare prepared loop on MOVEMENTS_N movements
+# (default 100000), with the resident memory at 10 % and 100 % of the import.
+echo
+echo "== Import Movmag, ${MOVEMENTS_N:-100000} movimenti"
+"$BUILD/bench/movement_bench" "${MOVEMENTS_N:-100000}" $(runs 3)
+# --- end Warehouse movements ---------------------------------------------------
 echo
 echo "== Rapporti (mediane)"
 printf '  %-56s %12s %12s\n' "" "reale" "CPU"

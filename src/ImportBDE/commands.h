@@ -35,5 +35,7 @@ void registerMaintenanceCommands(TFormImport& form);
 void registerSorvantaCommands(TFormImport& form);
 // Page "Vendral": the vehicle dealer's archive (vendral.cpp).
 void registerVendralCommands(TFormImport& form);
+// Warehouse and order movements, their reasons, warehouse openings (movement_commands.cpp).
+void registerMovementCommands(TFormImport& form);
 
 }  // namespace brivona::importbde

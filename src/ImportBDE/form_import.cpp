@@ -391,6 +391,7 @@ void TFormImport::registerCommands() {
     importbde::registerMaintenanceCommands(*this);
     importbde::registerSorvantaCommands(*this);
     importbde::registerVendralCommands(*this);
+    importbde::registerMovementCommands(*this);
 }
 
 void TFormImport::Inizializzazione() {

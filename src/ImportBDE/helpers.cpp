@@ -7,6 +7,7 @@
 
 #include "common/format.h"
 #include "common/paths.h"
+#include "common/output_file.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
@@ -279,6 +280,17 @@ std::string legacyDateRange(std::string_view column, const std::string& from, co
 
 std::string legacyTextRange(std::string_view column, const std::string& from, const std::string& to) {
     return rangeText(column, from, to, [](const std::string& v) { return legacy::quoteSqlText(trim(v)); });
+}
+
+bool saveFailedStatement(const std::string& fileName, const std::vector<std::string>& lines) {
+    try {
+        OutputFile file(fileName);
+        for (const auto& line : lines) file.write(utf8ToCp1252(line) + "\r\n");
+        file.commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace brivona::importbde

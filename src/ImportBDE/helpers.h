@@ -150,4 +150,11 @@ std::string legacyTextRange(std::string_view column, const std::string& from, co
 // The Italian message of a typed date that is not a date.
 std::string invalidDateMessage(const std::string& text);
 
+// --- Failed statements kept for the operator -------------------------------------
+
+// Writes the lines of a failed statement to `fileName` in the process's
+// current folder ("Errore.sql"), replacing an earlier file of that name: a
+// Windows text file (Windows-1252, CRLF). False when it cannot be written.
+bool saveFailedStatement(const std::string& fileName, const std::vector<std::string>& lines);
+
 }  // namespace brivona::importbde

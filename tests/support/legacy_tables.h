@@ -63,6 +63,35 @@ inline const LegacyLayout kFendorAnamagLayout = {
     {"BigCust", "N"},               {"PrezzoScaglione1", "N"},       {"QuantitaScaglione1", "N"},
     {"PrezzoScaglione2", "N"},      {"QuantitaScaglione2", "N"},     {"PrezzoScaglione3", "N"},
     {"QuantitaScaglione3", "N"},
+// MOVMAG.DB: warehouse movements (positions 0-2 reason, date, operation
+// text; 3 the warehouse; 4 the person; 5-17 article to serial number).
+inline const LegacyLayout kMovmagLayout = {
+    {"Causale", "A10"},          {"Data", "D"},                {"NomeOperazione", "A40"},
+    {"Magazzino", "S"},          {"CodicePersona", "A10"},     {"CodiceArticolo", "A20"},
+    {"EstensioneCodiceArt", "A5"}, {"Quantita", "N"},          {"Prezzo", "N"},
+    {"DataRegistrazione", "D"},  {"CodiceValuta", "A5"},       {"CambioAdottato", "N"},
+    {"PrezzoAcquisto", "N"},     {"PercOneri", "N"},           {"MovInValuta", "L"},
+    {"Agente", "A10"},           {"ScontoApplicato", "N"},     {"NumeroSeriale", "A20"},
+};
+
+// MOVORD.DB: order movements (positions 5-16 article to delivery date, 19 the agent).
+inline const LegacyLayout kMovordLayout = {
+    {"Causale", "A10"},          {"Data", "D"},                {"NomeOperazione", "A40"},
+    {"Magazzino", "S"},          {"CodicePersona", "A10"},     {"CodiceArticolo", "A20"},
+    {"EstensioneCodiceArt", "A5"}, {"QuantitaOrdinata", "N"},  {"QuantitaEvasa", "N"},
+    {"Prezzo", "N"},             {"DataRegistrazione", "D"},   {"CodiceValuta", "A5"},
+    {"CambioAdottato", "N"},     {"PrezzoAcquisto", "N"},      {"PercOneri", "N"},
+    {"MovInValuta", "L"},        {"DataConsegna", "D"},        {"Evaso", "L"},
+    {"RifRiga", "A10"},          {"Agente", "A10"},
+};
+
+// INITAB\CAUMAG1\CAUMAG1.DB: warehouse movement reasons, keyed by Codice.
+inline const LegacyLayout kCaumag1Layout = {
+    {"Codice", "A5"},                  {"Descrizione", "A40"},           {"MovimentaQPresente", "S"},
+    {"MovimentaQAcquistata", "S"},     {"MovimentaQVenduta", "S"},       {"MovimentaQAltriCarichi", "S"},
+    {"MovimentaQAltriScarichi", "S"},  {"ProponiPrezzoAcqVend", "A1"},   {"AggiornaPrezzoMedio", "L"},
+    {"AggiornaUltimoPAcq", "L"},       {"AggiornaDataUltimoAcq", "L"},   {"AggiornaDataUltimaVend", "L"},
+    {"Persona", "A1"},
 };
 
 // A legacy table: each field "Name Type" or "Name Type key" (type codes of
