@@ -401,9 +401,9 @@ void importFamily(RunHost& host, const Family& family, const Filters& filters, D
     FamilyImport(host, family, filters, profile).run();
 }
 
-void checkFilters(const Filters& filters) { (void)selection(filters); }
+void checkFilters(const Filters& filters) { (void)rangeSelection(filters); }
 
-void selectRange(legacy::Table& headers, const Filters& filters) { applySelection(headers, selection(filters)); }
+void selectRange(legacy::Table& headers, const Filters& filters) { applySelection(headers, rangeSelection(filters)); }
 
 namespace {
 

@@ -63,6 +63,8 @@ inline const LegacyLayout kFendorAnamagLayout = {
     {"BigCust", "N"},               {"PrezzoScaglione1", "N"},       {"QuantitaScaglione1", "N"},
     {"PrezzoScaglione2", "N"},      {"QuantitaScaglione2", "N"},     {"PrezzoScaglione3", "N"},
     {"QuantitaScaglione3", "N"},
+};
+
 // MOVMAG.DB: warehouse movements (positions 0-2 reason, date, operation
 // text; 3 the warehouse; 4 the person; 5-17 article to serial number).
 inline const LegacyLayout kMovmagLayout = {
