@@ -174,7 +174,7 @@ TEST_F(Movements, ImportMovmagLogsARefusedMovementAndImportsTheOthers) {
 }
 
 TEST_F(Movements, ImportMovmagWithoutMovementsTable) {
-    press("Import Movmag");
+    press("ButtonMovMag");
     EXPECT_TRUE(logHasLine("La tabella MOVMAG non è stata trovata"));
     EXPECT_FALSE(ui.shown("Importazione completata"));
 }

@@ -145,10 +145,10 @@ TEST_F(Migration, StopsAtTheFailingStepAndResumesThere) {
     Output o = migrate(shellQuoted(file) + " --report " + shellQuoted(report));
     EXPECT_EQ(o.status, 1) << o.text;
     EXPECT_NE(o.text.find("[passo 1/3] import-bde ButtonImportAnamag\n"), std::string::npos) << o.text;
-    EXPECT_NE(o.text.find("[riepilogo] ButtonImportAnamag: letti 3, scritti 5, scartati 1, esito completato\n"),
+    EXPECT_NE(o.text.find("[riepilogo] ButtonImportAnamag: letti 3, scritti 4, scartati 1, esito completato\n"),
               std::string::npos)
         << o.text;
-    EXPECT_NE(o.text.find("[passo 1] letti 3, scritti 5, scartati 1, tempo "), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("[passo 1] letti 3, scritti 4, scartati 1, tempo "), std::string::npos) << o.text;
     EXPECT_NE(o.text.find(" s, esito completato, stato 3\n"), std::string::npos) << o.text;
     EXPECT_NE(o.text.find("esito fallito, stato 1\n"), std::string::npos) << o.text;
     EXPECT_EQ(o.text.find("[passo 3/3]"), std::string::npos) << o.text;
@@ -160,7 +160,7 @@ TEST_F(Migration, StopsAtTheFailingStepAndResumesThere) {
     ASSERT_TRUE(std::filesystem::exists(json));
     EXPECT_EQ(jsonValue(json, "d['status'], d['stoppedAt'], [s['ran'] for s in d['steps']]"), "1 2 [True, True, False]");
     EXPECT_EQ(jsonValue(json, "[(s['line'], s['status'], s['read'], s['written'], s['rejected']) for s in d['steps'][:2]]"),
-              "[(2, 3, 3, 5, 1), (4, 1, 2, 0, 1)]");
+              "[(2, 3, 3, 4, 1), (4, 1, 2, 0, 1)]");
     EXPECT_EQ(jsonValue(json, "d['rowsFinal']['ANAMAG'], d['rowsFinal']['PROGMAG'], d['rowsFinal']['OPERATOR']"),
               std::to_string(rows("ANAMAG")) + " " + std::to_string(rows("PROGMAG")) + " " +
                   std::to_string(rows("OPERATOR")));

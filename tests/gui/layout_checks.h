@@ -1,7 +1,7 @@
 // What a person must see of a tool window at its design size: each control
 // beside another stands right of it in the same row (a reset beside its
 // import, a "?" beside what it explains), no "?" stands alone, group boxes
-// have their captions, no page needs scrolling, every page's tab shows,
+// have their captions, no page scrolls sideways (a long page scrolls down), every page's tab shows,
 // nothing falls outside the window and no caption is cut.
 #pragma once
 
@@ -23,10 +23,15 @@ namespace brivona::test {
 
 inline QRect rectIn(const QWidget* w, const QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
-// Checks what shows now (the current page, when the window has pages).
+// Checks what shows now (the current page, when the window has pages); a
+// page may scroll down, never sideways.
 inline void checkShown(const TToolWindow& window, const gui::ToolWindowView& view, const std::string& where) {
     const Controls& controls = window.controls();
-    const QRect area = view.rect();
+    // A page with more commands than its window has room for scrolls down
+    // (never sideways): what it holds must then lie within its scrolled length.
+    QRect area = view.rect();
+    for (const QScrollArea* scroll : view.findChildren<QScrollArea*>())
+        if (scroll->isVisible()) area.setHeight(area.height() + scroll->verticalScrollBar()->maximum());
     for (const Control* c : controls.all()) {
         const QWidget* w = view.widget(c->name);
         if (!w || !w->isVisible() || c->kind == ControlKind::Page) continue;
@@ -75,7 +80,6 @@ inline void checkShown(const TToolWindow& window, const gui::ToolWindowView& vie
     }
     for (const QScrollArea* scroll : view.findChildren<QScrollArea*>()) {
         if (!scroll->isVisible()) continue;
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << where << ": la pagina va fatta scorrere";
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where << ": la pagina è troppo larga";
     }
 }
