@@ -38,6 +38,7 @@
 
 using namespace brivona;
 using namespace brivona::importbde;
+using namespace brivona::contract;
 
 namespace {
 

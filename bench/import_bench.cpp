@@ -44,6 +44,7 @@
 
 using namespace brivona;
 using namespace brivona::importbde;
+using namespace brivona::contract;
 
 namespace {
 

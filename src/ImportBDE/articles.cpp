@@ -4,13 +4,14 @@
 #include <array>
 #include <cstdio>
 
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 
@@ -263,21 +264,12 @@ void importArticles(RunHost& host, const std::string& currentWarehouse, ArticleP
     // An article and its progress row are one unit: when the database
     // refuses either (a code already there), neither stays, so stock is
     // never counted for an article that is not in the master.
-    fb::Savepoint unit(run.transaction(), "ARTICOLO");
     long long done = 0, imported = 0;
     for (table.first(); !table.eof(); table.next()) {
-        unit.set();
-        run.beginUnit();
+        Unit unit(run);
         run.recordRead();
-        const bool whole = run.executeRecord(article, table) &&
-                           run.executeRecord(progress, table, {warehouseText});
-        if (whole) {
-            unit.release();
-            ++imported;
-        } else {
-            unit.rollback();
-            run.discardUnit();
-        }
+        run.executeRecord(article, table) && run.executeRecord(progress, table, {warehouseText});
+        if (unit.end()) ++imported;
         ++done;
         run.progress(kalvexord ? imported : done, total);
     }

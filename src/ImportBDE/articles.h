@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
-#include "ImportBDE/run.h"
+#include "contract/column_map.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // Layouts of the legacy article master.
 enum class ArticleProfile {

@@ -3,13 +3,14 @@
 #include <stdexcept>
 
 #include "ImportBDE/articles.h"
-#include "ImportBDE/column_map.h"
-#include "ImportBDE/helpers.h"
+#include "contract/column_map.h"
+#include "contract/value_forms.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -3,9 +3,10 @@
 // resets that ask first.
 #pragma once
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // "Import Classif. n" (n = 1..4): CLARTn.DB into CLASSIFICAZIONEn, the code
 // being the record's running number.

@@ -11,15 +11,16 @@
 #include <optional>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/run.h"
+#include "contract/value_forms.h"
+#include "contract/run.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -31,6 +31,7 @@
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <iterator>
 
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/run.h"
+#include "contract/value_forms.h"
+#include "contract/run.h"
 #include "common/text.h"
 #include "odbc/odbc.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // The connection of the page: an ODBC environment and connection that stay
 // open from "Connetti pentrix" until the window closes or the button is

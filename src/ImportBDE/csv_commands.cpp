@@ -7,6 +7,7 @@
 #include "ImportBDE/tarvo.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 void registerCsvCommands(TFormImport& form) {
     auto& c = form.controls();

@@ -8,9 +8,10 @@
 
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 struct CustomerOptions {
     std::string startCode;          // EditIDClienti ("" = every customer)

@@ -6,6 +6,7 @@
 #include "ImportBDE/form_import.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

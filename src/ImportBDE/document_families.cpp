@@ -7,6 +7,7 @@
 #include "ImportBDE/documents.h"
 
 namespace brivona::importbde::documents {
+using namespace brivona::contract;
 
 namespace {
 

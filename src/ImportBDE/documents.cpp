@@ -6,13 +6,14 @@
 #include <span>
 #include <stdexcept>
 
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde::documents {
+using namespace brivona::contract;
 
 namespace {
 

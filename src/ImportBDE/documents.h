@@ -21,11 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
-#include "ImportBDE/run.h"
+#include "contract/column_map.h"
+#include "contract/run.h"
 #include "legacy/legacy.h"
 
 namespace brivona::importbde::documents {
+using namespace brivona::contract;
 
 // Document kinds, as LINEE.Tipo names them; CORRISP (receipts) is only read
 // from tables at a fixed place.

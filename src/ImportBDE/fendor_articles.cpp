@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ImportBDE/articles.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/helpers.h"
 #include "common/text.h"
@@ -11,6 +11,7 @@
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

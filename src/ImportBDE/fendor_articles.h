@@ -13,10 +13,11 @@
 
 #include <string>
 
-#include "ImportBDE/column_map.h"
-#include "ImportBDE/run.h"
+#include "contract/column_map.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // The Fendor opening of every progress row these commands write.
 inline constexpr const char* kFendorOpening = "100";

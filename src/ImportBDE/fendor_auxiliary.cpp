@@ -7,12 +7,13 @@
 
 #include "ImportBDE/articles.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/run.h"
+#include "contract/value_forms.h"
+#include "contract/run.h"
 #include "common/format.h"
 #include "common/text.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

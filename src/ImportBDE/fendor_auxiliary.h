@@ -13,9 +13,13 @@ namespace brivona {
 class TFormImport;
 }
 
+namespace brivona::contract {
+class RunHost;
+}
+
 namespace brivona::importbde {
 
-class RunHost;
+using contract::RunHost;
 
 // ButtonEccFendorClick: ECCEZIONI and ECCESCL of the arcst archive into the
 // company database; stops at the first statement refused.

@@ -13,6 +13,7 @@
 #include "ImportBDE/form_import.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 void registerFendorCommands(TFormImport& form) {
     struct Command {

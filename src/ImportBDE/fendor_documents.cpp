@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/text.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

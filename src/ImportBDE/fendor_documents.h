@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona {
 class TFormImport;
 }
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // The four filter fields of "Pagina 1" and the base path of "Pagina 2".
 struct PdfInvoiceFilters {

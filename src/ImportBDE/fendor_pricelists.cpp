@@ -8,7 +8,7 @@
 
 #include "ImportBDE/articles.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/helpers.h"
 #include "common/text.h"
@@ -16,6 +16,7 @@
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -12,13 +12,14 @@
 
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona {
 struct TQueryFB;
 }
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // ButtonListiniFendorClick: lists 6, 2, 3, 4, 5, 7 and 1 with their rows,
 // valid from `validFrom` (the text of EditDataListini, dd/mm/yyyy).

@@ -4,7 +4,7 @@
 
 #include "ImportBDE/commands.h"
 #include "ImportBDE/corvela.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "common/settings.h"
 #include "session/location.h"
@@ -413,13 +413,13 @@ void TFormImport::Inizializzazione() {
     QueryListinoFendor.bind(Sessione.IBDatabase3, Sessione.IBTransaction3);
     QueryFBStat.bind(IBDatabaseFBStat, IBTransactionFBStat);
 
-    const std::string lineeFolder = importbde::legacyFolder(Sessione, "INITAB\\LINEE");
+    const std::string lineeFolder = contract::legacyFolder(Sessione, "INITAB\\LINEE");
     try {
         QueryLinee.close();
         QueryLinee.open(lineeFolder, "SELECT * FROM LINEE.DB");
     } catch (const legacy::Error& e) {
         QueryLinee.close();
-        TToolWindow::logAppend("MemoLog", importbde::legacyOpenFailure(e, "LINEE", lineeFolder, "LINEE.DB"));
+        TToolWindow::logAppend("MemoLog", contract::legacyOpenFailure(e, "LINEE", lineeFolder, "LINEE.DB"));
     } catch (const std::exception&) {
         QueryLinee.close();
         TToolWindow::logAppend("MemoLog", "La tabella LINEE non è stata trovata");

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 #include "common/toolwindow.h"
 #include "firebird/firebird.h"
 #include "legacy/legacy.h"
@@ -40,7 +40,7 @@ struct TQueryFB {
     fb::Statement prepare(const std::string& sql) const;
 };
 
-class TFormImport : public TToolWindow, public importbde::RunHost {
+class TFormImport : public TToolWindow, public contract::RunHost {
 public:
     // Mode text: empty, or "Corvela" (exact) for the reduced Corvela mode.
     TFormImport(const std::string& mode, TDataModuleListiniF& linkModule);

@@ -4,15 +4,16 @@
 #include <set>
 #include <utility>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "ImportBDE/partner_csv.h"
 #include "common/delimited_text.h"
 #include "common/text.h"
 #include "services/data_modules.h"
 
 namespace brivona::importbde::lunde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -20,9 +20,13 @@ namespace brivona {
 class TFormImport;
 }
 
+namespace brivona::contract {
+class RunHost;
+}
+
 namespace brivona::importbde {
 
-class RunHost;
+using contract::RunHost;
 
 namespace lunde {
 

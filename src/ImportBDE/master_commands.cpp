@@ -10,6 +10,7 @@
 #include "ImportBDE/form_import.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 void registerMasterDataCommands(TFormImport& form) {
     struct Command {

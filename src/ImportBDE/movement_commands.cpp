@@ -11,6 +11,7 @@
 #include "ImportBDE/openings.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 void registerMovementCommands(TFormImport& form) {
     struct Command {

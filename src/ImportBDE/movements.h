@@ -14,10 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 #include "legacy/legacy.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // --- Operation texts ---------------------------------------------------------------
 

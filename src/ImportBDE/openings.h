@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // "Crea apertura mag": one opening movement (reason "APE", warehouse 1) per
 // legacy article, with its initial stock and initial average price, dated

@@ -1,9 +1,10 @@
 #include "ImportBDE/partner_csv.h"
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 bool CsvRun::execute(const std::string& sql, const fb::Params& params, std::vector<std::string>& failedLines,
                      std::string& error) {

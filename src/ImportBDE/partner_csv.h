@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 namespace brivona::importbde {
-
-class RowWriter;
+using namespace brivona::contract;
 
 // The filter of the file-open dialog of these commands (description|pattern pairs).
 inline constexpr const char* kCsvFileFilter = "File CSV|*.csv|Tutti i file|*.*";

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/statement_cursor.h"
+#include "contract/value_forms.h"
+#include "contract/statement_cursor.h"
 #include "legacy/legacy.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/run.h"
+#include "contract/value_forms.h"
+#include "contract/run.h"
 #include "common/format.h"
 #include "legacy/legacy.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 namespace {
 

@@ -4,15 +4,16 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/documents.h"
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "ImportBDE/partner_csv.h"
 #include "common/delimited_text.h"
 #include "common/format.h"
 #include "common/text.h"
 
 namespace brivona::importbde::tarvo {
+using namespace brivona::contract;
 
 namespace {
 

@@ -13,9 +13,13 @@
 #include <string>
 #include <string_view>
 
+namespace brivona::contract {
+class RunHost;
+}
+
 namespace brivona::importbde {
 
-class RunHost;
+using contract::RunHost;
 
 namespace tarvo {
 

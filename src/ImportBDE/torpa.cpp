@@ -14,12 +14,12 @@
 #include <functional>
 #include <optional>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "ImportBDE/commands.h"
 #include "ImportBDE/documents.h"
 #include "ImportBDE/form_import.h"
-#include "ImportBDE/helpers.h"
-#include "ImportBDE/run.h"
+#include "contract/value_forms.h"
+#include "contract/run.h"
 #include "common/format.h"
 #include "common/helpers.h"
 #include "common/text.h"
@@ -27,6 +27,7 @@
 #include "session/tabx.h"
 
 namespace brivona::importbde::torpa {
+using namespace brivona::contract;
 
 // --- Pure rules ------------------------------------------------------------------
 

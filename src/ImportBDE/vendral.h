@@ -22,6 +22,7 @@ class TFormImport;
 }
 
 namespace brivona::importbde {
+using namespace brivona::contract;
 
 // The settings of the page a run reads when it starts.
 struct VendralSettings {

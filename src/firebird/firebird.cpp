@@ -59,6 +59,137 @@ IMaster* master() {
     return m;
 }
 
+// The number of "?" before the last WHERE of the statement's own level (not
+// inside parentheses, quotes or comments): the parameters from there on are
+// the keys of an UPDATE or a DELETE. A large number when there is no WHERE.
+int firstWhereParameter(std::string_view sql) {
+    int depth = 0, marks = 0, atWhere = 1 << 30;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = sql.find(c, i + 1);
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos) break;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            i = sql.find("*/", i + 2);
+            if (i == std::string_view::npos) break;
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '?') {
+            ++marks;
+        } else if (depth == 0 && (c == 'W' || c == 'w') && (i == 0 || !word(sql[i - 1])) &&
+                   i + 5 <= sql.size() && (i + 5 == sql.size() || !word(sql[i + 5]))) {
+            std::string w(sql.substr(i, 5));
+            for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (w == "WHERE") atWhere = marks;
+        }
+    }
+    return atWhere;
+}
+
+// A number as the server reads one from a text: blanks around, a sign,
+// digits with one decimal point, an exponent.
+std::optional<long double> numberText(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    std::size_t i = 0, digits = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(t[i])))
+            ++digits;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        std::size_t j = i + 1, expDigits = 0;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+        i = j;
+    }
+    if (i != t.size()) return std::nullopt;
+    return std::strtold(std::string(t).c_str(), nullptr);
+}
+
+// Whether a date (or the date part of a timestamp) written in digits is one
+// the calendar has; a text with letters ('TODAY', '05-NOV-2009') is left to
+// the server. Forms: yyyy-mm-dd, mm/dd/yyyy, dd.mm.yyyy, an optional time.
+bool plausibleDate(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) return false;
+    for (char c : t)
+        if (std::isalpha(static_cast<unsigned char>(c))) return true;
+    std::string_view date = t.substr(0, t.find(' '));
+    const std::size_t sep = date.find_first_of("-/.");
+    if (sep == std::string_view::npos) return false;
+    const char mark = date[sep];
+    int part[3] = {0, 0, 0}, lengths[3] = {0, 0, 0}, n = 0;
+    for (char c : date) {
+        if (c == mark) {
+            if (++n > 2) return false;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (++lengths[n] > 4) return false;
+            part[n] = part[n] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    if (n != 2 || lengths[0] == 0 || lengths[1] == 0 || lengths[2] == 0) return false;
+    int y, m, d;
+    if (lengths[0] > 2) {
+        y = part[0], m = part[1], d = part[2];
+    } else if (mark == '.') {
+        d = part[0], m = part[1], y = part[2];
+    } else {
+        m = part[0], d = part[1], y = part[2];
+    }
+    if (m < 1 || m > 12 || d < 1) return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > kDays[m - 1]) return false;
+    return !(m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)));
+}
+
+// Whether `text` is a value a parameter of this declared type can hold.
+bool parameterFits(unsigned type, unsigned chars, int scale, const std::string& text) {
+    switch (type) {
+        case SQL_TEXT:
+        case SQL_VARYING: {
+            if (chars == 0 || utf8Length(text) <= chars) return true;
+            // Blanks beyond the width are dropped by the server, not refused.
+            std::string_view t = text;
+            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+            return utf8Length(t) <= chars;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const auto v = numberText(text);
+            if (!v) return false;
+            const long double limit = type == SQL_SHORT ? 32767.0L : type == SQL_LONG ? 2147483647.0L : 9.2e18L;
+            return std::fabs(*v) * std::pow(10.0L, -scale) <= limit;
+        }
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: return numberText(text).has_value();
+        case SQL_TYPE_DATE:
+        case SQL_TIMESTAMP: return plausibleDate(text);
+        case SQL_TYPE_TIME: return text.find_first_not_of(' ') != std::string::npos;
+        default: return true;
+    }
+}
+
 IUtil* util() {
     static IUtil* u = master()->getUtilInterface();
     return u;
@@ -404,6 +535,11 @@ struct Statement::Impl {
     std::vector<int> serverInputSubTypes;
     // Declared width in characters of each text parameter (0: not a text).
     std::vector<unsigned> serverInputChars;
+    std::vector<int> serverInputScales;
+    // The first parameter that is a key the statement compares rows with
+    // (every parameter of a select, those after the WHERE of an update or a
+    // delete); paramCount when none is.
+    int firstKey = 0;
     IMessageMetadata* input = nullptr;
     std::vector<unsigned> inputCapacity;  // 0 = bound as a blob
     std::vector<unsigned char> inputBuffer;
@@ -428,6 +564,9 @@ struct Statement::Impl {
         return tr ? tr->dbName() : none;
     }
     bool select() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
+    // Whether every key parameter of `params` is a value its declared type
+    // can hold; one that cannot equals no stored value.
+    bool keyFits(const Params& params) const;
     const Cell& cell(int i) const;
     int index(const std::string& name) const;
 };
@@ -733,9 +872,11 @@ void Statement::Impl::prepare() {
         serverInputTypes.assign(static_cast<std::size_t>(paramCount), 0);
         serverInputSubTypes.assign(static_cast<std::size_t>(paramCount), 0);
         serverInputChars.assign(static_cast<std::size_t>(paramCount), 0);
+        serverInputScales.assign(static_cast<std::size_t>(paramCount), 0);
         for (unsigned i = 0; i < static_cast<unsigned>(paramCount); ++i) {
             serverInputTypes[i] = in->getType(&st, i);
             serverInputSubTypes[i] = in->getSubType(&st, i);
+            serverInputScales[i] = in->getScale(&st, i);
             const unsigned type = serverInputTypes[i] & ~1u;
             if (type == SQL_TEXT || type == SQL_VARYING) {
                 const unsigned charset = in->getCharSet(&st, i);
@@ -746,7 +887,19 @@ void Statement::Impl::prepare() {
         in->release();
         output = handle->getOutputMetadata(&st);
     });
+    firstKey = select()                                                               ? 0
+               : type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete ? firstWhereParameter(sql)
+                                                                                      : paramCount;
+    if (firstKey > paramCount) firstKey = paramCount;
     describe();
+}
+
+bool Statement::Impl::keyFits(const Params& params) const {
+    for (std::size_t i = static_cast<std::size_t>(firstKey); i < params.size() && i < serverInputTypes.size(); ++i)
+        if (params[i] && !parameterFits(serverInputTypes[i] & ~1u, serverInputChars[i], serverInputScales[i],
+                                        *params[i]))
+            return false;
+    return true;
 }
 
 void Statement::Impl::describe() {
@@ -1024,10 +1177,14 @@ void Statement::execute(const Params& params) {
     s.prepare();
     IAttachment* att = s.tr->attachment();
     ITransaction* tra = s.tr->handle;
-    s.bind(params, att, tra);
     s.affected = 0;
     s.affectedPending = false;
     for (Cell& c : s.row) c = Cell{};
+    // A key its column cannot hold (too long, letters for a number, a date
+    // that is no date) matches no row: the select finds nothing, the update
+    // or delete changes nothing, and the run goes on.
+    if (s.firstKey < s.paramCount && static_cast<int>(params.size()) == s.paramCount && !s.keyFits(params)) return;
+    s.bind(params, att, tra);
     guarded(s.tr->dbName(), [&] {
         Status st;
         void* in = s.paramCount ? s.inputBuffer.data() : nullptr;
@@ -1047,15 +1204,20 @@ void Statement::execute(const Params& params) {
 
 bool Statement::fits(const Params& params, std::size_t from) const {
     impl_->prepare();
-    for (std::size_t i = from; i < params.size() && i < impl_->serverInputChars.size(); ++i) {
-        const unsigned width = impl_->serverInputChars[i];
-        if (width > 0 && params[i] && utf8Length(*params[i]) > width) return false;
-    }
+    const Impl& s = *impl_;
+    for (std::size_t i = from; i < params.size() && i < s.serverInputTypes.size(); ++i)
+        if (params[i] &&
+            !parameterFits(s.serverInputTypes[i] & ~1u, s.serverInputChars[i], s.serverInputScales[i], *params[i]))
+            return false;
     return true;
 }
 
+int Statement::firstKeyParameter() const {
+    impl_->prepare();
+    return impl_->firstKey;
+}
+
 std::optional<std::string> lookupText(Statement& select, const Params& keys) {
-    if (!select.fits(keys)) return std::nullopt;
     select.execute(keys);
     std::optional<std::string> out;
     if (select.next()) out = select.asString(0);

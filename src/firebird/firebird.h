@@ -208,12 +208,20 @@ public:
     bool isSelect() const;
 
     // Runs the statement. For a select it opens the cursor (read with next()).
+    // A key the statement compares rows with (every parameter of a select,
+    // every one after the WHERE of an UPDATE or a DELETE) that its declared
+    // type cannot hold - a text longer than its column, letters for a
+    // number, a date the calendar lacks, an empty date - matches no row: the
+    // select returns none and the update or delete changes none, where the
+    // database would end the statement with an error. So a look-up by a key
+    // from outside never stops a run. Values an INSERT or an UPDATE's SET
+    // writes are not keys: the database refuses them as it always does.
     void execute(const Params& params = {});
-    // Whether every text of `params` (from index `from` on) fits the width
-    // its parameter is declared with, in characters; values of parameters
-    // that are not texts always fit. A comparison with a value longer than
-    // its column can match nothing, where the database would refuse the value.
+    // Whether every value of `params` (from index `from` on) is one its
+    // parameter's declared type can hold, as execute() judges keys.
     bool fits(const Params& params, std::size_t from = 0) const;
+    // The index of the first key parameter (parameterCount() when none).
+    int firstKeyParameter() const;
     // Rows inserted/updated/deleted by the last execute.
     std::int64_t rowsAffected() const;
 
@@ -284,9 +292,8 @@ private:
 };
 
 // A look-up: runs `select` with `keys` and gives the first column of its
-// first row as text (asString), nothing when there is no row. A key longer
-// than the column it is compared with matches nothing: the select is not
-// run. The one way the tools look a value up by key.
+// first row as text (asString), nothing when there is no row (a key its
+// column cannot hold matches nothing, as execute() says).
 std::optional<std::string> lookupText(Statement& select, const Params& keys);
 
 // Executable stored procedure with inputs and outputs by name.

@@ -15,6 +15,7 @@
 
 using namespace brivona;
 using namespace brivona::importbde;
+using namespace brivona::contract;
 using namespace brivona::test;
 
 namespace {

@@ -14,6 +14,7 @@
 
 using namespace brivona;
 using namespace brivona::importbde;
+using namespace brivona::contract;
 using namespace brivona::test;
 
 namespace {

@@ -168,6 +168,67 @@ TEST_F(FirebirdTest, TextTheServerCannotConvertIsAConversionError) {
     }
 }
 
+// A key its column cannot hold matches no row, in a select and after the
+// WHERE of an update or a delete; the same value where it is written (an
+// insert, an update's SET) is still refused by the database.
+TEST_F(FirebirdTest, KeysTheirColumnCannotHoldMatchNothing) {
+    struct Case {
+        const char* column;
+        const char* key;
+        bool fits;
+        bool finds;  // a row of the table has it
+    };
+    const Case cases[] = {
+        {"CODE", "A1", true, true},
+        {"CODE", "A234567890123456789012345", false, false},  // 25 characters in a VARCHAR(20)
+        {"CODE", "A1                        ", true, true},   // blanks beyond the width are dropped
+        {"CODE", "àèìòùàèìòùàèìòùàèìòù", true, false},
+        {"FIXED", "12345678901", false, false},
+        {"ID", "1", true, true},
+        {"ID", " 2 ", true, true},
+        {"ID", "A1", false, false},  // letters for a number
+        {"ID", "99999999999", false, false},  // beyond an INTEGER
+        {"SMALL", "1e3", true, false},
+        {"PRICE", "12.5", true, false},
+        {"PRICE", "12,5", false, false},
+        {"DOC_DATE", "2010-02-28", true, false},
+        {"DOC_DATE", "2010-02-31", false, false},
+        {"DOC_DATE", "", false, false},
+        {"DOC_DATE", "00/00/0000", false, false},
+        {"DOC_DATE", "28.02.2010", true, false},
+        {"STAMP", "2012-02-29 10:00:00", true, false},
+        {"STAMP", "2011-02-29 10:00:00", false, false},
+        {"DOC_DATE", "TODAY", true, false},  // words are the server's to judge
+    };
+    Transaction tr(db_, sessionTpb());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = '" + c.key + "'");
+        Statement select(tr, std::string("SELECT ID FROM ITEMS WHERE ") + c.column + " = ?");
+        EXPECT_NO_THROW(select.execute({c.key}));
+        EXPECT_EQ(select.fits({c.key}), c.fits);
+        if (!c.fits) {
+            EXPECT_FALSE(select.next());
+        }
+        EXPECT_EQ(lookupText(select, {c.key}).has_value(), c.finds);
+        Statement update(tr, std::string("UPDATE ITEMS SET DESCR = ? WHERE ") + c.column + " = ?");
+        EXPECT_EQ(update.firstKeyParameter(), 1);
+        EXPECT_NO_THROW(update.execute({"x", c.key}));
+        if (!c.fits) {
+            EXPECT_EQ(update.rowsAffected(), 0);
+        }
+        Statement remove(tr, std::string("DELETE FROM ITEMS WHERE ") + c.column + " = ? AND ID > 100");
+        EXPECT_NO_THROW(remove.execute({c.key}));
+    }
+    // Written values are not keys.
+    Statement insert(tr, "INSERT INTO ITEMS (ID, CODE) VALUES (?, ?)");
+    EXPECT_EQ(insert.firstKeyParameter(), 2);
+    EXPECT_THROW(insert.execute({"5", "A234567890123456789012345"}), Error);
+    Statement set(tr, "UPDATE ITEMS SET CODE = ? WHERE ID = (SELECT MIN(ID) FROM ITEMS WHERE CODE <> ?)");
+    EXPECT_EQ(set.firstKeyParameter(), 1);
+    EXPECT_THROW(set.execute({"A234567890123456789012345", "A1"}), Error);
+    tr.rollback();
+}
+
 TEST_F(FirebirdTest, TextLongerThanAVarcharGoesIntoABlobParameter) {
     std::string big;
     while (big.size() < 100000) big += "riga è lunga ";

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 #include "common/scripted_ui.h"
 #include "common/text.h"
 #include "entry/launch.h"
@@ -45,7 +45,7 @@ struct Window {
 };
 
 // The window as the run conventions see it.
-struct RunWindow : importbde::RunHost {
+struct RunWindow : contract::RunHost {
     Window& w;
     explicit RunWindow(Window& window) : w(window) {}
     TTabXForm& session() override { return *w.session; }
@@ -132,20 +132,20 @@ TEST(Commands, EveryRunConventionStopsWhenTheDatabaseIsReadOnly) {
     } cases[] = {
         {"tolerant import", 1,
          [](RunWindow& h, int& attempted) {
-             importbde::TolerantImport run(h);
+             contract::TolerantImport run(h);
              for (int i = 0; i < 5; ++i, ++attempted) run.execute(kInsert, {"R" + std::to_string(i), std::string("x")});
              run.finish();
          }},
         {"stop at first error", 1,
          [](RunWindow& h, int& attempted) {
-             importbde::StopAtFirstErrorImport run(h);
+             contract::StopAtFirstErrorImport run(h);
              for (int i = 0; i < 5; ++i, ++attempted)
                  if (!run.execute(kInsert, {"R" + std::to_string(i), std::string("x")})) return;
              run.finish();
          }},
         {"all-or-nothing transfer", 2,
          [](RunWindow& h, int& attempted) {
-             importbde::Transfer run(h, "Prova");
+             contract::Transfer run(h, "Prova");
              if (!run.started()) return;
              for (int i = 0; i < 5; ++i, ++attempted)
                  if (!run.execute(kInsert, {"R" + std::to_string(i), std::string("x")})) return;
@@ -182,7 +182,7 @@ TEST(Commands, TolerantImportStopsWhenTheServerGoesAway) {
     RunWindow h(w);
     std::vector<bool> results;
     w.command("ButtonImporta", [&] {
-        importbde::TolerantImport run(h);
+        contract::TolerantImport run(h);
         for (int i = 0; i < 5; ++i) {
             if (i == 2) server.stop();
             results.push_back(run.execute(kInsert, {"R" + std::to_string(i), std::string("x")}));

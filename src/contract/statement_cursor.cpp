@@ -1,10 +1,10 @@
-#include "ImportBDE/statement_cursor.h"
+#include "contract/statement_cursor.h"
 
 #include <variant>
 
 #include "common/text.h"
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string StatementCursor::text(int index) const {
     return statement_.asString(index);
 }
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

@@ -11,7 +11,7 @@
 #include "firebird/firebird.h"
 #include "legacy/legacy.h"
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 class StatementCursor : public legacy::Cursor {
 public:
@@ -52,4 +52,4 @@ private:
     std::int64_t row_ = 0;
 };
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

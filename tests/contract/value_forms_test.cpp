@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/format.h"
 #include "legacy/legacy.h"
 
 using namespace brivona;
-using namespace brivona::importbde;
+using namespace brivona::contract;
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "common/format.h"
 #include "common/ui.h"
 #include "firebird/firebird.h"
@@ -49,9 +49,10 @@ class Table;
 }
 }  // namespace brivona
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 class RowWriter;
+class Unit;
 
 // What a run needs from the window it runs in.
 class RunHost {
@@ -113,6 +114,10 @@ public:
     void discardUnit();
     const RunSummary& summary() const { return summary_; }
 
+    // Whether a unit is open and one of its statements failed: the
+    // conventions then run nothing more until the unit ends.
+    bool unitFailed() const;
+
     // Ends the run without success: rollback (retaining) of its work.
     void abandon();
     bool finished() const { return finished_; }
@@ -132,6 +137,7 @@ protected:
     // Counts a refused statement as a rejected record and hands it, with the
     // database's error text, to the Ui (runRejected).
     void rejected(const std::vector<std::string>& lines, const fb::Error& e);
+    void rejected(const std::vector<std::string>& lines, const std::string& reason);
     // The statement's lines with the values rendered in (the text itself when
     // it cannot even be prepared).
     std::vector<std::string> renderedLines(RowWriter& writer, const fb::Params& params);
@@ -148,10 +154,42 @@ protected:
     std::string lastError_;
 
 private:
+    friend class Unit;
     RunSummary summary_;
     RunSummary unitStart_;
     bool declined_ = false;
+    Unit* unit_ = nullptr;
+    std::optional<fb::Savepoint> unitSavepoint_;
 };
+
+// A master row and the rows that depend on it (an article and its progress
+// row, a document and its rows): one unit, in whole or not at all. While a
+// unit is open, the first statement of it the database refuses (or whose
+// values cannot be read) fails the unit: the conventions run nothing more of
+// it, and when it ends everything it wrote is rolled back to where it began
+// and every record read since then counts as rejected. One unit at a time.
+//
+//     Unit unit(run);
+//     run.executeRecord(article, table) && run.executeRecord(progress, table);
+//     unit.end();   // kept when nothing in it failed
+class Unit {
+public:
+    explicit Unit(Run& run);
+    ~Unit();  // not ended: rolled back
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    // Ends the unit: kept when `keep` and nothing in it failed, else rolled
+    // back. True when kept.
+    bool end(bool keep = true);
+    bool failed = false;
+
+private:
+    Run& run_;
+    bool kept_ = false;
+};
+
+inline bool Run::unitFailed() const { return unit_ && unit_->failed; }
 
 class TolerantImport : public Run {
 public:
@@ -309,4 +347,4 @@ private:
 // The lines of a statement as a log shows it: its text with `params` rendered in.
 std::vector<std::string> statementLines(fb::Statement* statement, const std::string& sql, const fb::Params& params);
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

@@ -1,4 +1,4 @@
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "legacy/legacy.h"
 #include "session/tabx.h"
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 namespace {
 
@@ -293,4 +293,4 @@ bool saveFailedStatement(const std::string& fileName, const std::vector<std::str
     }
 }
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 #include "common/format.h"
 #include "support/import_workspace.h"
 
 using namespace brivona;
-using namespace brivona::importbde;
+using namespace brivona::contract;
 using namespace brivona::test;
 
 namespace {

@@ -24,14 +24,14 @@
 #include <string_view>
 #include <vector>
 
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "firebird/firebird.h"
 
 namespace brivona::legacy {
 class Cursor;
 }
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 class Run;
 class RunHost;
@@ -126,9 +126,11 @@ public:
     void setLookup(std::function<std::string(const std::string&)> lookup) { lookup_ = std::move(lookup); }
 
     // The values of the current record; `supplied` fills the Supplied rows in
-    // order. A field that cannot be read throws legacy::Error; with
-    // `readingError`, its value is NULL instead and the first error's text is
-    // kept there.
+    // order. A value that cannot be read (a field the engine cannot read, a
+    // date that is not a date) is NULL, and the first such reason, naming
+    // the field, is kept: valueError() gives it, `readingError` (when given)
+    // receives it, and a run refuses to execute these values, rejecting the
+    // record instead. Nothing here ends a run.
     const fb::Params& values(legacy::Cursor& record, std::initializer_list<Supplied> supplied = {},
                              std::string* readingError = nullptr);
     const fb::Params& values(legacy::Cursor& record, std::span<const Supplied> supplied,
@@ -140,14 +142,12 @@ public:
     const fb::Params& values(std::initializer_list<Supplied> supplied);
     // The values made last, by any of the calls above.
     const fb::Params& lastValues() const { return values_; }
+    // Why the last values could not all be read ("" when they could), when
+    // `params` are those values.
+    const std::string& valueError(const fb::Params& params) const;
 
     // The statement, prepared on the run's transaction at the first call.
     fb::Statement& statement(Run& run);
-    // Whether the key values among `params` (an UpdateWriter's WHERE rows)
-    // fit their columns: a key longer than its column matches no row.
-    bool keysFit(fb::Statement& statement, const fb::Params& params) const {
-        return firstKey_ >= params.size() || statement.fits(params, firstKey_);
-    }
     // An INSERT ... VALUES writes exactly one row when it succeeds: the run
     // need not ask the database how many.
     bool writesOneRow() const { return oneRow_; }
@@ -157,7 +157,6 @@ protected:
 
     std::string sql_;
     ColumnMaps columns_;
-    size_t firstKey_ = static_cast<size_t>(-1);  // index of the first key value (UpdateWriter)
     bool oneRow_ = false;                         // InsertWriter
 
 private:
@@ -180,6 +179,7 @@ private:
     std::vector<Bound> bound_;
     std::function<std::string(const std::string&)> lookup_;
     fb::Params values_;
+    std::string valueError_;
     fb::Statement* statement_ = nullptr;
     Run* run_ = nullptr;
 };
@@ -235,4 +235,4 @@ public:
 // next ")", trimmed.
 std::vector<std::string> headColumns(const std::string& head);
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

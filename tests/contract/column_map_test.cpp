@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 #include "common/format.h"
 #include "legacy/fixture.h"
 #include "legacy/legacy.h"
 #include "support/tempdir.h"
 
 using namespace brivona;
-using namespace brivona::importbde;
+using namespace brivona::contract;
 
 namespace {
 
@@ -127,10 +127,13 @@ TEST_F(ColumnMapValues, MissingFields) {
     InsertWriter empty("T", rows, InsertOptions().onMissing(MissingField::Empty));
     empty.bindTable(table);
     EXPECT_EQ(empty.values(table), (fb::Params{"F'1", std::nullopt, std::nullopt}));
-    // Error: the engine's error, or NULL and the first error kept.
+    // Error: NULL and the first error kept, never thrown: the run refuses
+    // to execute those values (the record is rejected, the run goes on).
     InsertWriter error("T", rows);
     error.bindTable(table);
-    EXPECT_THROW(error.values(table), legacy::Error);
+    const fb::Params& unread = error.values(table);
+    EXPECT_NE(error.valueError(unread).find("Assente"), std::string::npos);
+    EXPECT_EQ(error.valueError(fb::Params{"F'1", "x", std::nullopt}), "");
     std::string reading;
     EXPECT_EQ(error.values(table, {}, &reading), (fb::Params{"F'1", std::nullopt, std::nullopt}));
     EXPECT_NE(reading.find("Assente"), std::string::npos) << reading;

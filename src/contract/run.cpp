@@ -1,18 +1,18 @@
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 
 #include "firebird/pending_work.h"
 
 #include <cmath>
 
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 
-#include "ImportBDE/helpers.h"
+#include "contract/value_forms.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 #include "session/db_errors.h"
 #include "session/tabx.h"
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 namespace {
 
@@ -143,10 +143,19 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
 
 bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<std::string>& failedLines,
                      std::string* errorText) {
+    // Values that could not all be read are never executed: the record is
+    // refused with the statement as it would have run and the reason.
+    if (const std::string& unreadable = writer.valueError(params); !unreadable.empty()) {
+        if (errorText) *errorText = unreadable;
+        lastError_ = unreadable;
+        failedLines = renderedLines(writer, params);
+        rejected(failedLines, unreadable);
+        failedLines.push_back(unreadable);
+        return false;
+    }
     fb::Statement* st = nullptr;
     try {
         st = &writer.statement(*this);
-        if (!writer.keysFit(*st, params)) return true;  // no row has such a key
         st->execute(params);
         summary_.written += writer.writesOneRow() ? 1 : st->rowsAffected();
         return true;
@@ -160,12 +169,48 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
     }
 }
 
-void Run::rejected(const std::vector<std::string>& lines, const fb::Error& e) {
+void Run::rejected(const std::vector<std::string>& lines, const fb::Error& e) { rejected(lines, e.text()); }
+
+void Run::rejected(const std::vector<std::string>& lines, const std::string& reason) {
     ++summary_.rejected;
+    if (unit_) unit_->failed = true;
     try {
-        host_.ui().runRejected({lines, e.text()});
+        host_.ui().runRejected({lines, reason});
     } catch (...) {
     }
+}
+
+// --- Unit ----------------------------------------------------------------------------
+
+Unit::Unit(Run& run) : run_(run) {
+    if (run.unit_) throw std::logic_error("un'unità è già aperta");
+    if (!run.unitSavepoint_) run.unitSavepoint_.emplace(run.transaction(), "UNITA");
+    run.unitSavepoint_->set();
+    run.beginUnit();
+    run.unit_ = this;
+}
+
+Unit::~Unit() {
+    if (run_.unit_ == this) end(false);
+}
+
+bool Unit::end(bool keep) {
+    if (run_.unit_ != this) return kept_;
+    run_.unit_ = nullptr;
+    kept_ = keep && !failed;
+    if (run_.finished_) return kept_ = false;  // the run was already rolled back
+    try {
+        if (kept_) {
+            run_.unitSavepoint_->release();
+        } else {
+            run_.unitSavepoint_->rollback();
+            run_.discardUnit();
+        }
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) stopOnDatabaseFailure(run_, run_.host(), e);
+        throw;
+    }
+    return kept_;
 }
 
 std::vector<std::string> Run::renderedLines(RowWriter& writer, const fb::Params& params) {
@@ -224,6 +269,7 @@ void logFailed(RunHost& host, const std::vector<std::string>& lines, const std::
 }  // namespace
 
 bool TolerantImport::execute(const std::string& sql, const fb::Params& params, const std::string& reference) {
+    if (unitFailed()) return false;
     std::vector<std::string> failed;
     if (tryExecute(sql, params, failed)) return true;
     logFailed(host_, failed, reference);
@@ -231,6 +277,7 @@ bool TolerantImport::execute(const std::string& sql, const fb::Params& params, c
 }
 
 bool TolerantImport::execute(RowWriter& writer, const fb::Params& params, const std::string& reference) {
+    if (unitFailed()) return false;
     std::vector<std::string> failed;
     if (tryExecute(writer, params, failed)) return true;
     logFailed(host_, failed, reference);
@@ -248,13 +295,8 @@ bool TolerantImport::executeRecord(RowWriter& writer, legacy::Cursor& record, st
 
 bool TolerantImport::executeRecord(RowWriter& writer, legacy::Cursor& record, std::span<const Supplied> supplied,
                                    const std::string& reference) {
-    std::string readingError;
-    const fb::Params& params = writer.values(record, supplied, &readingError);
-    if (readingError.empty()) return execute(writer, params, reference);
-    logFailure(writer, params, reference);
-    host_.logAppend(readingError);
-    recordRejected();
-    return false;
+    if (unitFailed()) return false;
+    return execute(writer, writer.values(record, supplied), reference);
 }
 
 bool TolerantImport::finish(const std::string& message) {
@@ -463,6 +505,7 @@ bool CheckedImport::failed(const std::string& failure) {
 }
 
 bool CheckedImport::execute(RowWriter& writer, const fb::Params& params, const std::string& failure) {
+    if (unitFailed()) return false;
     std::vector<std::string> lines;
     if (!tryExecute(writer, params, lines)) return failed(failure);
     ++counters_.imported;
@@ -470,6 +513,7 @@ bool CheckedImport::execute(RowWriter& writer, const fb::Params& params, const s
 }
 
 bool CheckedImport::execute(const std::string& sql, const fb::Params& params, const std::string& failure) {
+    if (unitFailed()) return false;
     std::vector<std::string> lines;
     if (!tryExecute(sql, params, lines)) return failed(failure);
     ++counters_.imported;
@@ -493,4 +537,4 @@ bool CheckedImport::finish(const std::string& message) {
     return ok;
 }
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

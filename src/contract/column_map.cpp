@@ -1,13 +1,13 @@
-#include "ImportBDE/column_map.h"
+#include "contract/column_map.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "ImportBDE/run.h"
+#include "contract/run.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 namespace {
 
@@ -213,38 +213,51 @@ const fb::Params& RowWriter::values(legacy::Cursor& record, std::span<const Supp
             throw legacy::Error("Il campo " + name + " (colonna " + c.column + "): " + e.what());
         }
     };
+    valueError_.clear();
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Source s = columns_[i].source;
         if (s == Source::Literal || s == Source::Generator) continue;
-        if (!readingError) {
+        try {
             values_.push_back(checkedValue(i));
-        } else {
-            try {
-                values_.push_back(checkedValue(i));
-            } catch (const legacy::Error& e) {
-                if (readingError->empty()) *readingError = e.what();
-                values_.push_back(fb::Param{});
-            }
+        } catch (const legacy::Error& e) {
+            if (valueError_.empty()) valueError_ = e.what();
+            values_.push_back(fb::Param{});
         }
         if (columns_[i].zeroWhenNull && !values_.back()) values_.back() = "0";
     }
+    if (readingError && readingError->empty()) *readingError = valueError_;
     return values_;
+}
+
+const std::string& RowWriter::valueError(const fb::Params& params) const {
+    static const std::string none;
+    return &params == &values_ || params == values_ ? valueError_ : none;
 }
 
 const fb::Params& RowWriter::values(std::initializer_list<Supplied> supplied) {
     values_.clear();
+    valueError_.clear();
+    // A supplied text its column's form refuses is an error of the record.
+    auto formed = [&](const ColumnMap& c, const std::string& text) -> fb::Param {
+        try {
+            return sqlValue(c.form, text);
+        } catch (const InvalidValue& e) {
+            if (valueError_.empty()) valueError_ = "La colonna " + c.column + ": " + e.what();
+            return fb::Param{};
+        }
+    };
     auto next = supplied.begin();
     for (const ColumnMap& c : columns_) {
         switch (c.source) {
             case Source::Literal:
             case Source::Generator: break;
-            case Source::Constant: values_.push_back(sqlValue(c.form, c.from)); break;
+            case Source::Constant: values_.push_back(formed(c, c.from)); break;
             case Source::Supplied:
                 if (next == supplied.end()) {
                     values_.push_back(fb::Param{});
                 } else {
                     const Supplied& s = *next++;
-                    values_.push_back(s ? sqlValue(c.form, *s) : fb::Param{});
+                    values_.push_back(s ? formed(c, *s) : fb::Param{});
                 }
                 break;
             default: throw std::logic_error("la colonna " + c.column + " legge un campo legacy");
@@ -309,9 +322,6 @@ UpdateWriter::UpdateWriter(const std::string& table, ColumnMaps set, ColumnMaps 
                 missing, false) {
     if (!fb::isIdentifier(table)) throw std::logic_error("nome di tabella non valido: " + table);
     const size_t setCount = columns_.size() - where.size();
-    firstKey_ = 0;
-    for (size_t i = 0; i < setCount; ++i)
-        if (columns_[i].source != Source::Literal && columns_[i].source != Source::Generator) ++firstKey_;
     sql_ = "UPDATE " + table + " SET \n";
     for (size_t i = 0; i < setCount; ++i) {
         checkColumn(columns_[i].column);
@@ -328,4 +338,4 @@ UpdateWriter::UpdateWriter(const std::string& table, ColumnMaps set, ColumnMaps 
     sql_ += " ";
 }
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract

@@ -17,7 +17,7 @@ class Error;
 }
 }  // namespace brivona
 
-namespace brivona::importbde {
+namespace brivona::contract {
 
 // The dynamic array of texts that Explode fills.
 using TStrArray = std::vector<std::string>;
@@ -157,4 +157,4 @@ std::string invalidDateMessage(const std::string& text);
 // Windows text file (Windows-1252, CRLF). False when it cannot be written.
 bool saveFailedStatement(const std::string& fileName, const std::vector<std::string>& lines);
 
-}  // namespace brivona::importbde
+}  // namespace brivona::contract
