@@ -67,28 +67,102 @@ std::optional<std::string> parseStep(const std::vector<std::string>& words, Plan
 
 }  // namespace
 
+std::string shownText(std::string_view text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::variant<std::vector<PlanStep>, std::string> readPlan(const std::string& path) {
-    std::ifstream in(resolvePath(path));
+    const std::string file = resolvePath(path);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return "piano non leggibile: " + path;
+    if (!S_ISREG(info.st_mode)) return "il piano non e' un file di testo: " + path;
+    std::ifstream in(file, std::ios::binary);
     if (!in) return "piano non leggibile: " + path;
     std::vector<PlanStep> plan;
     std::string text;
     int number = 0;
-    while (std::getline(in, text)) {
+    for (;;) {
+        // One line, never longer than kMaxPlanLine: a file that is not a
+        // plan is refused before it is read whole.
+        text.clear();
+        bool ended = false;
+        for (int c; (c = in.get()) != EOF;) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            if (c == 0) return path + ":" + std::to_string(number + 1) + ": il piano non e' un file di testo";
+            if (text.size() >= kMaxPlanLine)
+                return path + ":" + std::to_string(number + 1) + ": riga piu' lunga di " +
+                       std::to_string(kMaxPlanLine) + " caratteri";
+            text += static_cast<char>(c);
+        }
+        if (!ended && text.empty()) break;
         ++number;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::string line = trim(text);
         if (line.empty() || line[0] == '#') continue;
         PlanStep step;
         step.line = number;
-        step.text = line;
+        step.text = shownText(line);
         step.number = static_cast<int>(plan.size()) + 1;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
         const auto words = splitArguments(line);
-        if (!words) return path + ":" + std::to_string(number) + ": virgolette non chiuse";
-        if (auto error = parseStep(*words, step)) return path + ":" + std::to_string(number) + ": " + *error;
+        if (!words) return where + "virgolette non chiuse";
+        if (auto error = parseStep(*words, step)) return where + shownText(*error);
+        step.words = *words;
         plan.push_back(std::move(step));
     }
     if (plan.empty()) return "il piano non ha passi: " + path;
     return plan;
+}
+
+std::optional<std::string> checkPlan(std::vector<PlanStep>& plan, int user, int windowId,
+                                     const ParameterOverrides* overrides) {
+    std::map<ToolKind, std::unique_ptr<TToolWindow>> windows;
+    ScriptedUi quiet;
+    for (PlanStep& step : plan) {
+        auto& window = windows[step.kind];
+        if (!window) window = launchTool(step.kind, user, windowId, quiet, nullptr, nullptr, overrides);
+        // A tool that cannot be launched fails at its step, as a launch does.
+        if (!window) continue;
+        const std::string where = "passo " + std::to_string(step.number) + " (riga " + std::to_string(step.line) + "): ";
+        std::vector<std::string> secrets;
+        for (const runner::Step& s : step.steps) {
+            if (s.kind == runner::Step::Command) {
+                const auto names = window->commandsFor(s.a);
+                if (names.empty()) return where + "comando sconosciuto per " + toolInfo(step.kind).command + ": " + shownText(s.a);
+                if (names.size() > 1) return where + "la didascalia \"" + shownText(s.a) + "\" indica piu' comandi";
+            } else if (s.kind == runner::Step::Set) {
+                const Control* c = window->controls().find(s.a);
+                if (!c) return where + "controllo sconosciuto per " + toolInfo(step.kind).command + ": " + shownText(s.a);
+                if (c->password) secrets.push_back(s.a);
+            }
+        }
+        if (secrets.empty()) continue;
+        // The text shown and reported never carries a password typed in the plan.
+        std::string masked;
+        for (std::string word : step.words) {
+            for (const auto& name : secrets)
+                if (startsWith(word, name + "=")) word = name + "=***";
+            if (!masked.empty()) masked += ' ';
+            masked += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
+        }
+        step.text = shownText(masked);
+    }
+    // Windows of the check are dropped without closing them: closing would
+    // save their settings.
+    return std::nullopt;
 }
 
 // --- the company database -----------------------------------------------------------------
@@ -247,11 +321,25 @@ std::string jsonPathFor(const std::string& html) {
     return html + ".json";
 }
 
+// Written whole under a temporary name, then renamed: a report that could
+// not be written (a full disk) never leaves a file cut short in its place.
 bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+    const std::string temporary = path + ".tmp~";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -265,7 +353,7 @@ int runMigration(const Options& options) {
     };
     auto read = readPlan(options.plan);
     if (auto* error = std::get_if<std::string>(&read)) return usage(*error);
-    const std::vector<PlanStep> plan = std::get<std::vector<PlanStep>>(std::move(read));
+    std::vector<PlanStep> plan = std::get<std::vector<PlanStep>>(std::move(read));
     if (options.from < 1 || options.from > static_cast<int>(plan.size()))
         return usage("--from vuole un passo da 1 a " + std::to_string(plan.size()));
 
@@ -306,6 +394,10 @@ int runMigration(const Options& options) {
     } catch (const std::exception& e) {
         return usage(std::string("avvio della migrazione non riuscito: ") + e.what());
     }
+    // Every step's commands and controls are checked before the first runs:
+    // a malformed plan runs nothing.
+    if (auto problem = checkPlan(plan, options.user, options.windowId, overrides.empty() ? nullptr : &overrides))
+        return usage(options.plan + ": " + *problem);
 
     TableCounts current = m.initial;
     const int total = static_cast<int>(plan.size());

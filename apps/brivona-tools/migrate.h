@@ -19,14 +19,26 @@ namespace brivona::migrate {
 struct PlanStep {
     int number = 0;  // 1-based, in plan order
     int line = 0;    // line of the plan file
-    std::string text;
+    std::string text;  // as shown and reported: control characters escaped, passwords masked
+    std::vector<std::string> words;  // the line split as a command line
     ToolKind kind{};
     std::vector<runner::Step> steps;
 };
 
 // Reads a plan: one step a line, `#` starts a comment line, blank lines are
 // ignored. The steps, or an Italian message naming the file and line.
+// A plan must be a regular text file with lines of at most kMaxPlanLine
+// characters; control characters of a line are shown escaped (\x07).
+constexpr std::size_t kMaxPlanLine = 64 * 1024;
 std::variant<std::vector<PlanStep>, std::string> readPlan(const std::string& path);
+// Launches each tool of the plan once and checks that every command of its
+// steps names one button and every --set names a control of its window;
+// masks the values of password controls in the steps' text. The first
+// problem, or nothing.
+std::optional<std::string> checkPlan(std::vector<PlanStep>& plan, int user, int windowId,
+                                     const ParameterOverrides* overrides);
+// `text` with control characters written as \xNN.
+std::string shownText(std::string_view text);
 
 enum class StopOn { Rejected, Failed, Never };
 

@@ -6,7 +6,7 @@
 // source file and registers its buttons on the pages built by this class
 // (ImportBDE/commands.h). The window offers them the shared fields, the legacy
 // readers, the SQL components bound to the session's connections and the run
-// conventions (it is the RunHost of ImportBDE/run.h).
+// conventions (it is the RunHost of contract/run.h).
 #pragma once
 
 #include <memory>

@@ -59,7 +59,7 @@ void ScriptedUi::clearRecords() {
     rejected_.clear();
 }
 
-Answer ScriptedUi::message(MessageKind kind, const std::string& text, Buttons buttons) {
+Answer ScriptedUi::showMessage(MessageKind kind, const std::string& text, Buttons buttons) {
     Answer a = Answer::Ok;
     if (buttons != Buttons::Ok) {
         const bool yesNo = buttons == Buttons::YesNo;

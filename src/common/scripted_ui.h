@@ -59,7 +59,7 @@ public:
     void showGrid(const Control& grid);
 
     // Ui
-    Answer message(MessageKind kind, const std::string& text, Buttons buttons) override;
+    Answer showMessage(MessageKind kind, const std::string& text, Buttons buttons) override;
     void logAppend(const std::string& control, const std::string& line) override;
     void logClear(const std::string& control) override;
     void progress(const std::string& control, int percent) override;
@@ -72,7 +72,7 @@ public:
     std::optional<std::string> chooseFile(const std::string& title, const std::string& filter) override;
     std::optional<std::string> chooseFolder(const std::string& startFolder) override;
     std::optional<std::pair<std::string, std::string>> askTwoFields(const TwoFieldDialog& dialog) override;
-    void runEnded(const RunSummary& summary) override { summaries_.push_back(summary); }
+    void onRunEnded(const RunSummary& summary) override { summaries_.push_back(summary); }
     void runRejected(const RejectedRecord& record) override { rejected_.push_back(record); }
 
 private:

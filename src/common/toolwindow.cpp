@@ -58,6 +58,8 @@ RunStatus TToolWindow::run(const std::string& command) {
     // A copy: the handler may rebind or remove its own button.
     auto handler = button.handler;
     const auto listeners = listeners_;
+    const long long problemsBefore = ui_.problemBoxes();
+    const long long runsBefore = ui_.runsEnded();
     bool completed = false;
     try {
         for (CommandListener* l : listeners) l->commandStarting();
@@ -68,6 +70,11 @@ RunStatus TToolWindow::run(const std::string& command) {
     } catch (...) {
         ui_.error("Errore imprevisto durante l'elaborazione");
     }
+    // A command that ended without any run reporting its figures, after a
+    // warning or an error (it refused to start on bad or missing input, or
+    // failed before its run began), did not complete: it says so with
+    // figures of nothing done, so no caller takes it for a success.
+    if (ui_.runsEnded() == runsBefore && ui_.problemBoxes() > problemsBefore) ui_.runEnded(RunSummary{});
     for (CommandListener* l : listeners) {
         try {
             l->commandEnded(completed);

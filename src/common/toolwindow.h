@@ -71,7 +71,9 @@ public:
     // Runs a command (button name or caption) to its end. Command buttons are
     // disabled meanwhile, so a second command cannot start inside the first
     // one's event pumping. No exception leaves: an unexpected one is shown in
-    // an error box with its text.
+    // an error box with its text. A command that showed a warning or an error
+    // (OK only) and whose runs reported nothing (it refused to start, or
+    // failed before its run) reports one failed run with zero figures.
     RunStatus run(const std::string& command);
     // The names run() would choose between (empty: unknown).
     std::vector<std::string> commandsFor(const std::string& command) const { return controls_.findCommands(command); }

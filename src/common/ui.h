@@ -52,7 +52,12 @@ public:
     virtual ~Ui() = default;
 
     // Modal message box; returns the button pressed (Ok for plain boxes).
-    virtual Answer message(MessageKind kind, const std::string& text, Buttons buttons) = 0;
+    // Warnings and errors with only an OK button (a refusal, a failure, not
+    // a question) are counted: see problemBoxes().
+    Answer message(MessageKind kind, const std::string& text, Buttons buttons) {
+        if (kind == MessageKind::Error || (kind == MessageKind::Warning && buttons == Buttons::Ok)) ++problemBoxes_;
+        return showMessage(kind, text, buttons);
+    }
 
     // Window controls that show run output, addressed by control name
     // ("MemoLog", "ProgressDati").
@@ -81,7 +86,10 @@ public:
     // at its end. The windows show them through their own controls; the
     // command-line runner prints a summary line per command.
     virtual void runProgress(const RunSummary&) {}
-    virtual void runEnded(const RunSummary&) {}
+    void runEnded(const RunSummary& summary) {
+        ++runsEnded_;
+        onRunEnded(summary);
+    }
     // Each refused statement of a run, when the run counts it as rejected.
     virtual void runRejected(const RejectedRecord&) {}
 
@@ -97,6 +105,20 @@ public:
     bool warningYesNo(const std::string& text) {
         return message(MessageKind::Warning, text, Buttons::YesNo) == Answer::Yes;
     }
+
+    // How many warning or error boxes with only OK were shown, and how many
+    // runs reported their end, since the Ui was made: a window tells from
+    // them how a command ended (TToolWindow::run).
+    long long problemBoxes() const { return problemBoxes_; }
+    long long runsEnded() const { return runsEnded_; }
+
+protected:
+    virtual Answer showMessage(MessageKind kind, const std::string& text, Buttons buttons) = 0;
+    virtual void onRunEnded(const RunSummary&) {}
+
+private:
+    long long problemBoxes_ = 0;
+    long long runsEnded_ = 0;
 };
 
 }  // namespace brivona

@@ -8,7 +8,7 @@
 // constant, a generator, a look-up) and in which form the legacy text is
 // written (ValueForm, rendered by sqlValue: the one place of those rules).
 // A family of commands is then a table of rows plus a run convention
-// (ImportBDE/run.h).
+// (contract/run.h).
 //
 // Values are bound, never pasted into the text; only generator calls and the
 // fixed SQL texts of the rows themselves stand in the statement. The text of

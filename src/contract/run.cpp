@@ -130,9 +130,10 @@ bool Run::tryExecute(const std::string& sql, const fb::Params& params, std::vect
         st = &statement(sql);
         st->execute(params);
         summary_.written += st->rowsAffected();
+        lockConflicts_ = 0;
         return true;
     } catch (const fb::Error& e) {
-        if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
+        if (e.isFatal() || tooManyLockConflicts(e)) stopOnDatabaseFailure(*this, host_, e);
         if (errorText) *errorText = e.text();
         lastError_ = e.text();
         failedLines = statementLines(st, sql, params);
@@ -158,15 +159,24 @@ bool Run::tryExecute(RowWriter& writer, const fb::Params& params, std::vector<st
         st = &writer.statement(*this);
         st->execute(params);
         summary_.written += writer.writesOneRow() ? 1 : st->rowsAffected();
+        lockConflicts_ = 0;
         return true;
     } catch (const fb::Error& e) {
-        if (e.isFatal()) stopOnDatabaseFailure(*this, host_, e);
+        if (e.isFatal() || tooManyLockConflicts(e)) stopOnDatabaseFailure(*this, host_, e);
         if (errorText) *errorText = e.text();
         lastError_ = e.text();
         failedLines = statementLines(st, writer.sql(), params);
         rejected(failedLines, e);
         return false;
     }
+}
+
+bool Run::tooManyLockConflicts(const fb::Error& e) {
+    if (!e.isLockConflict()) {
+        lockConflicts_ = 0;
+        return false;
+    }
+    return ++lockConflicts_ >= kLockConflictLimit;
 }
 
 void Run::rejected(const std::vector<std::string>& lines, const fb::Error& e) { rejected(lines, e.text()); }
@@ -184,8 +194,13 @@ void Run::rejected(const std::vector<std::string>& lines, const std::string& rea
 
 Unit::Unit(Run& run) : run_(run) {
     if (run.unit_) throw std::logic_error("un'unità è già aperta");
-    if (!run.unitSavepoint_) run.unitSavepoint_.emplace(run.transaction(), "UNITA");
-    run.unitSavepoint_->set();
+    try {
+        if (!run.unitSavepoint_) run.unitSavepoint_.emplace(run.transaction(), "UNITA");
+        run.unitSavepoint_->set();
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) stopOnDatabaseFailure(run, run.host(), e);
+        throw;
+    }
     run.beginUnit();
     run.unit_ = this;
 }

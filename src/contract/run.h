@@ -153,8 +153,15 @@ protected:
     bool finished_ = false;
     std::string lastError_;
 
+    // A lock conflict on this many statements in a row, with none written in
+    // between, is no bad record: another program is writing the same rows.
+    // The run stops as it does when the database itself fails.
+    static constexpr int kLockConflictLimit = 20;
+    bool tooManyLockConflicts(const fb::Error& e);
+
 private:
     friend class Unit;
+    int lockConflicts_ = 0;
     RunSummary summary_;
     RunSummary unitStart_;
     bool declined_ = false;

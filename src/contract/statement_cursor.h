@@ -1,7 +1,7 @@
 // The rows of a query on a secondary Firebird database read like a legacy
 // table: fields by name or position, values in the old engine's text forms,
 // rows walked one by one as the server hands them (never loaded whole). So
-// the column writers (ImportBDE/column_map.h) take a price-list database or
+// the column writers (contract/column_map.h) take a price-list database or
 // a company database of the same structure as their source.
 #pragma once
 

@@ -20,7 +20,7 @@ using namespace brivona;
 // standard error stream, questions are answered No, choosers cancelled.
 class SilentUi : public Ui {
 public:
-    Answer message(MessageKind kind, const std::string& text, Buttons buttons) override {
+    Answer showMessage(MessageKind kind, const std::string& text, Buttons buttons) override {
         if (kind == MessageKind::Error || kind == MessageKind::Warning) report(text);
         return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     }

@@ -433,6 +433,9 @@ ErrorKind Error::kind() const {
             default: return ErrorKind::Io;
         }
     }
+    // The engine found its own pages damaged (a file truncated or overwritten
+    // under it) or an operating system call on the file failed.
+    if (any({isc_db_corrupt, isc_bug_check, isc_badpage, isc_sys_request})) return ErrorKind::Corrupt;
     if (hasCode(isc_dsql_relation_err)) return ErrorKind::MissingTable;
     if (hasCode(isc_string_truncation)) return ErrorKind::Truncation;
     if (isLockConflict()) return ErrorKind::LockConflict;
@@ -449,6 +452,7 @@ bool Error::isFatal() const {
         case ErrorKind::DiskFull:
         case ErrorKind::Io:
         case ErrorKind::NotFound:
+        case ErrorKind::Corrupt:
             return true;
         default:
             return false;

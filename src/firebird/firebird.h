@@ -44,6 +44,7 @@ enum class ErrorKind {
     MissingTable,       // a table the statement names does not exist
     Truncation,         // a text longer than its column
     LockConflict,       // a row locked by another transaction (nowait)
+    Corrupt,            // the database's pages are damaged, or a system call on its file failed
 };
 
 class Error : public std::runtime_error {

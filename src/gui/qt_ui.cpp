@@ -26,7 +26,7 @@ QString qtFileFilter(const std::string& filter) {
 
 QtUi::~QtUi() { delete info_.data(); }
 
-Answer QtUi::message(MessageKind kind, const std::string& text, Buttons buttons) {
+Answer QtUi::showMessage(MessageKind kind, const std::string& text, Buttons buttons) {
     return messageBox(parent_, kind, q(text), buttons);
 }
 

@@ -19,7 +19,7 @@ public:
     void setParentWidget(QWidget* parent) { parent_ = parent; }
     TInfoElabForm* infoForm() const { return info_; }
 
-    Answer message(MessageKind kind, const std::string& text, Buttons buttons) override;
+    Answer showMessage(MessageKind kind, const std::string& text, Buttons buttons) override;
     void logAppend(const std::string& control, const std::string& line) override;
     void logClear(const std::string& control) override;
     void progress(const std::string& control, int percent) override;

@@ -72,6 +72,8 @@ std::string causaErrore(const fb::Error& e) {
             return "Il disco del database" + db + " è pieno.";
         case fb::ErrorKind::Io:
             return "Errore di lettura o scrittura sul file del database" + db + ".";
+        case fb::ErrorKind::Corrupt:
+            return "Il file del database" + db + " è danneggiato: l'elaborazione si ferma senza salvare.";
         case fb::ErrorKind::ServerUnreachable:
             return "Il server del database" + db + " non risponde.";
         case fb::ErrorKind::ConnectionLost:
@@ -89,7 +91,7 @@ std::string causaErrore(const fb::Error& e) {
         case fb::ErrorKind::Truncation:
             return "Un valore è più lungo di quanto la colonna del database" + db + " possa contenere.";
         case fb::ErrorKind::LockConflict:
-            return "Un dato del database" + db + " è bloccato da un altro utente.";
+            return "I dati del database" + db + " sono bloccati da un altro programma che vi sta scrivendo.";
         case fb::ErrorKind::Other:
             break;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "common/scripted_ui.h"
@@ -105,6 +106,45 @@ TEST(ToolWindow, AnExceptionBecomesAnErrorBox) {
     EXPECT_EQ(ui.lines(), (std::vector<std::string>{"[error] conversion error from string \"x\"",
                                                     "[error] Errore imprevisto durante l'elaborazione"}));
     EXPECT_TRUE(w.controls().at("ButtonA").enabled);
+}
+
+// How a command ended, when no run of it reported its figures: a refusal
+// (warning or error with OK, or an escaped exception) is a failed command;
+// a question, an information or nothing at all reports nothing; a run that
+// reported keeps its own figures.
+TEST(ToolWindow, ACommandThatRefusedToStartReportsAFailedRun) {
+    struct Case {
+        const char* name;
+        std::function<void(Ui&)> command;
+        std::vector<bool> reported;  // completed flag of each run reported
+    } cases[] = {
+        {"warning", [](Ui& ui) { ui.warning("Data non valida"); }, {false}},
+        {"error", [](Ui& ui) { ui.error("Cartella inesistente"); }, {false}},
+        {"exception", [](Ui&) { throw std::runtime_error("guasto"); }, {false}},
+        {"information", [](Ui& ui) { ui.information("Nessuna nota da esportare"); }, {}},
+        {"question declined", [](Ui& ui) { ui.confirm("Avviare l'elaborazione?"); }, {}},
+        {"warning question", [](Ui& ui) { ui.warningYesNo("Annullare l'elaborazione?"); }, {}},
+        {"nothing", [](Ui&) {}, {}},
+        {"run that reported",
+         [](Ui& ui) {
+             ui.warning("Alcuni record non importati");
+             ui.runEnded(RunSummary{3, 2, 1, true});
+         },
+         {true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUi ui;
+        Window w(ui);
+        w.onA = [&] { c.command(ui); };
+        EXPECT_EQ(w.run("ButtonA"), RunStatus::Done);
+        std::vector<bool> reported;
+        for (const RunSummary& s : ui.runSummaries()) reported.push_back(s.completed);
+        EXPECT_EQ(reported, c.reported);
+        if (!c.reported.empty() && !c.reported.front()) {
+            EXPECT_EQ(ui.runSummaries().front().written, 0);
+        }
+    }
 }
 
 TEST(ToolWindow, CloseFromItsButtonHappensWhenTheCommandEnds) {
