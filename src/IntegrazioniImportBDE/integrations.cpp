@@ -103,7 +103,8 @@ public:
     bool essential(const std::string& sql, const fb::Params& params) {
         std::vector<std::string> lines;
         if (tryExecute(sql, params, lines)) return true;
-        lines.push_back(lastError());
+        for (const auto& l : split(lastError(), '\n'))
+            if (!l.empty()) lines.push_back(l);
         fail(lines);
         return false;
     }
@@ -116,7 +117,8 @@ public:
         if (tryExecute(sql, params, lines)) return true;
         host_.logAppend(reference);
         for (const auto& l : lines) host_.logAppend(l);
-        host_.logAppend(lastError());
+        for (const auto& l : split(lastError(), '\n'))
+            if (!l.empty()) host_.logAppend(l);
         return false;
     }
     // A record that could not be worked on: its line logged, rejected.
@@ -652,14 +654,14 @@ RunSummary Integrations::riassegnaPrezzi() {
         std::string message;
         while (documents.next()) {
             ++done;
+            // A document and its rows are priced in whole or not at all.
+            contract::Unit unit(run);
             run.recordRead();
             progress(kBar2, done, total);
             const std::string id = documents.asString(0), date = documents.asString(1),
                               cliente = documents.asString(3);
             const std::string document =
                 "Documento N° " + documents.asString(2) + " del " + date + " (ID " + id + ")";
-            // A document and its rows are priced in whole or not at all.
-            contract::Unit unit(run);
             long long rowsOfDocument = 0;
             try {
                 // The rows first (the cursor is read whole), then their updates.
