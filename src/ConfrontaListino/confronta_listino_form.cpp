@@ -5,8 +5,8 @@
 #include "common/format.h"
 #include "common/helpers.h"
 #include "common/text.h"
+#include "contract/run.h"
 #include "firebird/firebird.h"
-#include "firebird/pending_work.h"
 
 namespace brivona {
 
@@ -25,6 +25,22 @@ std::optional<double> exchangeRate(const std::string& text) {
     if (dot.empty()) return std::nullopt;
     return textToFloat(dot, '.');
 }
+
+// What the run of "Importa mancanti" needs from the window: its MemoLog and
+// Ui (the window has no progress bar).
+class WindowRunHost : public contract::RunHost {
+public:
+    WindowRunHost(TToolWindow& window, TTabXForm& session) : window_(window), session_(session) {}
+    TTabXForm& session() override { return session_; }
+    Ui& ui() override { return window_.ui(); }
+    void logAppend(const std::string& line) override { window_.log(line); }
+    void logClear() override { window_.logClear("MemoLog"); }
+    void setProgress(int) override {}
+
+private:
+    TToolWindow& window_;
+    TTabXForm& session_;
+};
 
 }  // namespace
 
@@ -138,17 +154,15 @@ void TConfrontaListinoForm::ButtonAggClick() {
     }
     const std::string currency = controls().text("EditCodValuta");
     const bool onlyWithSupplier = controls().checked("CheckBoxSoloForn");
-    DecimalSeparatorScope separator('.');
-    logClear("MemoLog");
 
-    RunSummary summary;
+    // A tolerant run on the price list's transaction: MemoLog cleared, "." as
+    // decimal separator; an article the price list refuses is logged and
+    // skipped; one commit at the end; any other way out undoes the run.
+    WindowRunHost host(*this, Sessione);
+    contract::TolerantImport run(host, Sessione.IBTransaction3);
     long long added = 0;
-    fb::Transaction& tr = Sessione.IBTransaction3;
-    bool read = false;
-    try {
-    read = perArticolo(supplier, [&](legacy::Query& a) {
-        ++summary.read;
-        ui().runProgress(summary);
+    const bool read = perArticolo(supplier, [&](legacy::Query& a) {
+        run.recordRead();
         const std::string code = trim(a.field("Codice").asText());
         const std::string code2 = trim(a.field("CodiceArticolo2").asText());
         const std::string main = trim(a.field("FornitorePrincipale").asText());
@@ -163,44 +177,10 @@ void TConfrontaListinoForm::ButtonAggClick() {
                                    floatToText(price, '.'),
                                    currency,
                                    fb::nullIfEmpty(a.field("PercOneri").asText())};
-        std::optional<fb::Statement> insert;
-        try {
-            insert.emplace(tr, kInsert);
-            insert->execute(values);
-            ++added;
-            ++summary.written;
-        } catch (const fb::Error& e) {
-            if (e.isFatal()) throw;
-            ++summary.rejected;
-            logAppend("MemoLog", "Errore: impossibile aggiungere il seguente articolo " + code);
-            for (const auto& line : fb::statementLines(insert ? &*insert : nullptr, kInsert, values))
-                logAppend("MemoLog", line);
-        }
+        if (run.execute(kInsert, values, "Errore: impossibile aggiungere il seguente articolo " + code)) ++added;
     });
-    } catch (...) {
-        // The price list or the article master failed under the run: nothing of it stays.
-        read = false;
-        try {
-            if (tr.active()) tr.rollbackRetaining();
-        } catch (const fb::Error&) {
-        }
-        summary.written = 0;
-        ui().runEnded(summary);
-        throw;
-    }
-    if (!read) {
-        try {
-            if (tr.active()) tr.rollbackRetaining();
-        } catch (const fb::Error&) {
-        }
-        summary.written = 0;
-        ui().runEnded(summary);
-        return;
-    }
-    tr.commitRetaining();
-    summary.completed = true;
-    ui().runEnded(summary);
-    ui().information("Articoli importati: " + std::to_string(added));
+    if (!read) return;  // the run is undone and reported as failed
+    run.finish("Articoli importati: " + std::to_string(added));
 }
 
 }  // namespace brivona

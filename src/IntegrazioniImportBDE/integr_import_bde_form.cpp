@@ -88,7 +88,6 @@ void TIntegrImportBDEForm::ButtonRiassegnaClick() { ended(integrations().riasseg
 
 void TIntegrImportBDEForm::ended(const integrazioni::RunSummary& summary) {
     lastSummary_ = summary;
-    if (summary.ran()) ui().runEnded(summary.figures());
 }
 
 }  // namespace brivona

@@ -39,7 +39,7 @@ protected:
 
 private:
     integrazioni::Integrations integrations() { return integrazioni::Integrations(*this, Sessione); }
-    // Keeps the run's figures and reports them to the Ui.
+    // Keeps the figures the command's run reported to the Ui.
     void ended(const integrazioni::RunSummary& summary);
     integrazioni::RunSummary lastSummary_;
 };

@@ -10,7 +10,7 @@
 #include "common/format.h"
 #include "common/helpers.h"
 #include "common/text.h"
-#include "firebird/pending_work.h"
+#include "contract/run.h"
 #include "services/data_modules.h"
 #include "services/document_families.h"
 
@@ -66,6 +66,97 @@ struct DocRow {
 void freshSnapshot(fb::Transaction& tr) {
     if (tr.active()) tr.commit();
 }
+
+// What a run needs from the integrations window: its MemoLog, its second
+// progress bar, its Ui and the session.
+class WindowRunHost : public contract::RunHost {
+public:
+    WindowRunHost(TToolWindow& window, TTabXForm& session) : window_(window), session_(session) {}
+    TTabXForm& session() override { return session_; }
+    Ui& ui() override { return window_.ui(); }
+    void logAppend(const std::string& line) override { window_.log(line); }
+    void logClear() override { window_.logClear("MemoLog"); }
+    void setProgress(int percent) override { window_.setProgress(kBar2, percent); }
+
+private:
+    TToolWindow& window_;
+    TTabXForm& session_;
+};
+
+// One command of the window on the session's main transaction. It is made
+// before the command checks its input, so that a command refused for a
+// missing or wrong line, or stopped at its question, reports a failed run;
+// only the answer No to "Avviare l'elaborazione?" reports nothing. Any way
+// out but finish() rolls the command's work back.
+class IntegrationRun : public contract::Run {
+public:
+    IntegrationRun(WindowRunHost& host, TToolWindow& window) : Run(host), window_(window) {}
+
+    // Answered No before anything was done.
+    void declined() {
+        declined_ = true;
+        markDeclined();
+    }
+
+    // A statement whose failure ends the run (the line-number and identifier
+    // commands): "Errore interno:" and the statement, everything undone.
+    bool essential(const std::string& sql, const fb::Params& params) {
+        std::vector<std::string> lines;
+        if (tryExecute(sql, params, lines)) return true;
+        for (const auto& l : split(lastError(), '\n'))
+            if (!l.empty()) lines.push_back(l);
+        fail(lines);
+        return false;
+    }
+    // A statement of one record (a document, a document row): on failure
+    // `reference` (naming the record), the statement and the database's
+    // reason are logged, the record is rejected and the run goes on.
+    bool record(const std::string& sql, const fb::Params& params, const std::string& reference) {
+        if (unitFailed()) return false;
+        std::vector<std::string> lines;
+        if (tryExecute(sql, params, lines)) return true;
+        host_.logAppend(reference);
+        for (const auto& l : lines) host_.logAppend(l);
+        for (const auto& l : split(lastError(), '\n'))
+            if (!l.empty()) host_.logAppend(l);
+        return false;
+    }
+    // A record that could not be worked on: its line logged, rejected.
+    void reject(const std::string& line) {
+        host_.logAppend(line);
+        recordRejected();
+    }
+    // Ends without success: everything undone, "Errore interno: " and the
+    // lines of the reason logged, "Elaborazione interrotta".
+    void fail(const std::vector<std::string>& lines) {
+        abandon();
+        for (std::size_t i = 0; i < lines.size(); ++i) host_.logAppend(i == 0 ? "Errore interno: " + lines[i] : lines[i]);
+        host_.logAppend("Elaborazione annullata: nessuna modifica salvata");
+        window_.setProgress(kBar1, 0);
+        window_.setProgress(kBar2, 0);
+        host_.ui().error("Elaborazione interrotta");
+    }
+    // Commit (the transaction stays open), then the `closing` log lines and `message`.
+    bool finish(const std::string& message, const std::vector<std::string>& closing = {}) {
+        if (!commit(true)) return false;
+        for (const auto& l : closing) host_.logAppend(l);
+        host_.ui().information(message);
+        return true;
+    }
+    // The figures as the window keeps them.
+    RunSummary result() const {
+        RunSummary r;
+        r.read = summary().read;
+        r.written = summary().written;
+        r.rejected = summary().rejected;
+        r.outcome = declined_ ? Outcome::NotRun : summary().completed ? Outcome::Completed : Outcome::Failed;
+        return r;
+    }
+
+private:
+    bool declined_ = false;
+    TToolWindow& window_;
+};
 
 }  // namespace
 
@@ -127,33 +218,30 @@ std::string Integrations::lineType(const std::string& linea) {
     return tipo;
 }
 
-RunSummary Integrations::fail(const std::string& what, RunSummary s) {
-    try {
-        if (session_.IBTransaction1.active()) session_.IBTransaction1.rollbackRetaining();
-    } catch (...) {
-    }
-    log("Errore interno: " + what);
-    log("Elaborazione annullata: nessuna modifica salvata");
-    window_.setProgress(kBar1, 0);
-    window_.setProgress(kBar2, 0);
-    window_.ui().error("Elaborazione interrotta");
-    s.outcome = Outcome::Failed;
-    return s;
+namespace {
+
+// The end of a command on every way out: what was not committed is undone,
+// and the figures the run reports are the ones the window keeps.
+RunSummary ended(IntegrationRun& run) {
+    run.abandon();
+    return run.result();
 }
+
+}  // namespace
 
 // --- Document identifiers -------------------------------------------------------
 
 RunSummary Integrations::generaId(Movimenti t) {
-    RunSummary s;
     window_.logClear("MemoLog");
     window_.setProgress(kBar1, 0);
     window_.setProgress(kBar2, 0);
-    auto f = filter("Selezionare prima una linea");
-    if (!f) return s;
-    const std::string mov = tableOf(t);
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    fb::PendingWork work(tr);
+    WindowRunHost host(window_, session_);
+    IntegrationRun run(host, window_);
+    auto f = filter("Selezionare prima una linea");
+    if (!f) return ended(run);
+    const std::string mov = tableOf(t);
     try {
         std::string where = "WHERE RIFLINEADOC=? AND RIFIDDOC IS NULL";
         fb::Params params{f->linea};
@@ -164,7 +252,7 @@ RunSummary Integrations::generaId(Movimenti t) {
         // Phase 1: every movement, its document looked up once per (number, date).
         struct Found {
             std::optional<long long> id;
-            long long movements = 0;
+            std::vector<long long> movements;  // IDs
         };
         std::map<std::pair<std::string, std::string>, Found> documents;  // (RIFNUMDOC, RIFDATADOC as yyyy-mm-dd)
         std::optional<fb::Statement> lookup;
@@ -176,12 +264,12 @@ RunSummary Integrations::generaId(Movimenti t) {
         long long analysed = 0, missing = 0, visited = 0;
         while (q.next()) {
             ++visited;
-            ++s.read;
+            run.recordRead();
             if (header.empty()) {
-                log("Tabella non trovata per la linea " + q.asString(3));
-                ++s.rejected;
+                run.reject("Tabella non trovata per la linea " + q.asString(3));
             } else {
                 const auto d = q.asDate(2);
+                // A movement without a number looks for the document numbered '' (its text form).
                 const std::string num = q.asString(1);
                 auto [it, added] = documents.try_emplace({num, d ? isoDate(*d) : std::string()});
                 if (added && d) {
@@ -189,66 +277,59 @@ RunSummary Integrations::generaId(Movimenti t) {
                     if (lookup->next()) it->second.id = lookup->asInt64(0);
                     lookup->close();
                 }
-                ++it->second.movements;
+                it->second.movements.push_back(q.asInt64(0));
                 if (!it->second.id) {
-                    log("Movimento Documento N° " + num + " data " + q.asString(2) + " non trovato");
+                    run.reject("Movimento Documento N° " + num + " data " + q.asString(2) + " non trovato");
                     ++missing;
-                    ++s.rejected;
                 }
                 ++analysed;
             }
             progress(kBar1, visited, total);
         }
+        q.close();
         if (missing > 0) {
             log("Movimenti non trovati: " + std::to_string(missing) + " su " + std::to_string(analysed));
             const Answer a = window_.ui().message(MessageKind::Confirmation,
                                                   std::to_string(missing) + " movimenti su " +
                                                       std::to_string(analysed) + " non trovati. Continuare?",
                                                   Buttons::OkCancel);
-            if (a != Answer::Ok) return s;  // nothing written
+            if (a != Answer::Ok) return ended(run);  // nothing written; the run did not complete
         }
 
-        // Phase 2: one update per document found.
-        std::string sql = "UPDATE " + mov + " SET \nRIFIDDOC=?\n" + where + "\nAND RIFNUMDOC=?\nAND RIFDATADOC=?";
-        fb::Statement update(tr, sql);
+        // Phase 2: each movement whose document was found, by its ID.
+        const std::string update = "UPDATE " + mov + " SET \nRIFIDDOC=?\nWHERE ID=?";
         long long done = 0;
         for (const auto& [key, found] : documents) {
-            done += found.movements;
-            if (found.id) {
-                fb::Params p{std::to_string(*found.id)};
-                p.insert(p.end(), params.begin(), params.end());
-                p.push_back(key.first);
-                p.push_back(key.second);
-                update.execute(p);
-                s.written += update.rowsAffected();
+            for (long long movement : found.movements) {
+                ++done;
+                if (found.id &&
+                    !run.essential(update, {std::to_string(*found.id), std::to_string(movement)}))
+                    return ended(run);
+                progress(kBar2, done, total);
             }
-            progress(kBar2, done, total);
         }
         progress(kBar2, total, total);
-        work.commit();
-        log("Movimenti aggiornati: " + std::to_string(s.written));
+        run.finish("Operazione completata", {"Movimenti aggiornati: " + std::to_string(run.summary().written)});
     } catch (const std::exception& e) {
-        return fail(e.what(), s);
+        run.fail({e.what()});
     }
-    s.outcome = Outcome::Completed;
-    window_.ui().information("Operazione completata");
-    return s;
+    return ended(run);
 }
 
 // --- Line numbers -----------------------------------------------------------------
 
 RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
-    RunSummary s;
     window_.logClear("MemoLog");
     window_.setProgress(kBar1, 100);
     window_.setProgress(kBar2, 0);
-    auto f = filter("Selezionare prima una linea");
-    if (!f) return s;
-    const std::string mov = tableOf(t);
-    const char* qtyColumn = t == Movimenti::MovMag ? "QUANTITA" : "QUANTITAORDINATA";
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    fb::PendingWork work(tr);
+    WindowRunHost host(window_, session_);
+    IntegrationRun run(host, window_);
+    auto f = filter("Selezionare prima una linea");
+    if (!f) return ended(run);
+    const std::string mov = tableOf(t);
+    const char* qtyColumn = t == Movimenti::MovMag ? "QUANTITA" : "QUANTITAORDINATA";
     try {
         std::string where = "WHERE RIFLINEADOC=?";
         if (mode == Abbinamento::ProdottoFinito) where += " AND SUBSTRING(NOMEOPERAZIONE FROM 1 FOR 1)<>'*'";
@@ -267,7 +348,7 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
                 takenQuery.emplace(tr, "SELECT RIFNRIGADOC FROM " + mov +
                                            "\nWHERE RIFIDDOC=? AND RIFLINEADOC=? AND RIFNRIGADOC IS NOT NULL");
         }
-        fb::Statement update(tr, "UPDATE " + mov + " SET RIFNRIGADOC=? WHERE ID=?");
+        const std::string update = "UPDATE " + mov + " SET RIFNRIGADOC=? WHERE ID=?";
         fb::Statement q(tr, "SELECT ID,RIFIDDOC,CODICEARTICOLO,COALESCE(ESTENSIONECODICEART,''),\n" +
                                 std::string(qtyColumn) + ",PREZZO,RIFLINEADOC\nFROM " + mov + " " + where +
                                 "\nORDER BY RIFIDDOC,ID");
@@ -310,7 +391,7 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
         long long processed = 0, unresolved = 0;
         while (q.next()) {
             ++processed;
-            ++s.read;
+            run.recordRead();
             const long long doc = q.asInt64(1);
             const std::string docText = q.asString(1);
             const std::string article = trimRight(q.asString(2));
@@ -321,9 +402,8 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
                 "Movimento con Documento ID " + docText + " codice articolo " + q.asString(2) + " non trovato";
 
             if (!fam) {
-                log("Tabella non trovata per la linea " + q.asString(6));
+                run.reject("Tabella non trovata per la linea " + q.asString(6));
                 ++unresolved;
-                ++s.rejected;
                 progress(kBar2, processed, total);
                 continue;
             }
@@ -368,46 +448,44 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
                 taken[chosen->nriga] = true;
             } else {
                 ++unresolved;
-                ++s.rejected;
+                run.recordRejected();
             }
             progress(kBar2, processed, total);
         }
+        q.close();
         std::sort(matches.begin(), matches.end());
-        for (const auto& [movement, nriga] : matches) {
-            update.execute({std::to_string(nriga), std::to_string(movement)});
-            ++s.written;
-        }
+        for (const auto& [movement, nriga] : matches)
+            if (!run.essential(update, {std::to_string(nriga), std::to_string(movement)})) return ended(run);
+        std::vector<std::string> closing;
         if (unresolved > 0)
-            log("Movimenti non trovati: " + std::to_string(unresolved) + " su " + std::to_string(processed));
-        work.commit();
-        log("Movimenti aggiornati: " + std::to_string(s.written));
+            closing.push_back("Movimenti non trovati: " + std::to_string(unresolved) + " su " +
+                              std::to_string(processed));
+        closing.push_back("Movimenti aggiornati: " + std::to_string(run.summary().written));
+        run.finish("Operazione completata", closing);
     } catch (const std::exception& e) {
-        return fail(e.what(), s);
+        run.fail({e.what()});
     }
-    s.outcome = Outcome::Completed;
-    window_.ui().information("Operazione completata");
-    return s;
+    return ended(run);
 }
 
 // --- Agents' commissions ----------------------------------------------------------
 
 RunSummary Integrations::provvigioniAgenti() {
-    RunSummary s;
     window_.logClear("MemoLog");
     window_.setProgress(kBar1, 0);
     window_.setProgress(kBar2, 0);
-    auto f = filter("Attenzione: selezionare prima una linea");
-    if (!f) return s;
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    fb::PendingWork work(tr);
-    std::string failing;
+    WindowRunHost host(window_, session_);
+    IntegrationRun run(host, window_);
+    auto f = filter("Attenzione: selezionare prima una linea");
+    if (!f) return ended(run);
     try {
         const std::string tipo = lineType(f->linea);
         if (tipo != "DDT" && tipo != "FT" && tipo != "ORDC") {
             window_.ui().warning("Attenzione: questa elaborazione funziona solo per linee di tipo DDT e FT e ORDC");
             window_.controls().setText("ComboBoxLinea", "");
-            return s;
+            return ended(run);
         }
         const DocumentFamily& fam = *familyOfType(tipo);
         const bool invoice = tipo == "FT";
@@ -419,13 +497,22 @@ RunSummary Integrations::provvigioniAgenti() {
         const long long total = countOf(tr, "SELECT COUNT(*) AS TOT\n" + from + filterSql, params);
         if (total == 0) {
             window_.ui().warning("Nessuna riga con articolo senza provvigione agente");
-            return s;
+            run.declined();
+            return ended(run);
         }
-        if (!window_.ui().confirm("Avviare l'elaborazione?")) return s;
+        if (!window_.ui().confirm("Avviare l'elaborazione?")) {
+            run.declined();
+            return ended(run);
+        }
         log("Inizio elaborazione");
         window_.setProgress(kBar1, 100);
 
         TDataModuleDocF doc(session_);
+        // The agent by classification and zone needs a valid classification number.
+        if (!doc.ErroreClassificazioneAgente().empty()) {
+            run.fail({doc.ErroreClassificazioneAgente()});
+            return ended(run);
+        }
         TDataModuleMagF& mag = doc.DataModuleMag();
         const std::string select = std::string("SELECT A.ID,A.CODICECLIENTE,") +
                                    (invoice ? "C.AGENTE" : "A.AGENTE") +
@@ -436,24 +523,18 @@ RunSummary Integrations::provvigioniAgenti() {
         fb::Statement q(tr, select);
         fb::Statement agentDefault(tr, "SELECT PROVVIGIONE FROM AGENTI\nWHERE CODICE=?");
         // The update of a row: agent, percentage or both.
-        std::optional<fb::Statement> updates[3];
-        auto updateFor = [&](bool agent, bool percent) -> fb::Statement& {
-            auto& u = updates[agent && percent ? 2 : agent ? 0 : 1];
-            if (!u) {
-                std::string sql = "UPDATE " + fam.rows + " SET\n" + fam.rowKey + "=" + fam.rowKey;
-                if (agent) sql += "\n,AGENTE=?";
-                if (percent) sql += "\n,PERCPROVVIGIONE=?";
-                sql += "\nWHERE (" + fam.rowKey + "=?)\nAND(NRIGA=?)";
-                u.emplace(tr, sql);
-            }
-            return *u;
+        auto updateFor = [&](bool agent, bool percent) {
+            std::string sql = "UPDATE " + fam.rows + " SET\n" + fam.rowKey + "=" + fam.rowKey;
+            if (agent) sql += "\n,AGENTE=?";
+            if (percent) sql += "\n,PERCPROVVIGIONE=?";
+            return sql + "\nWHERE (" + fam.rowKey + "=?)\nAND(NRIGA=?)";
         };
         q.execute(params);
         long long visited = 0, already = 0, valued = 0;
         TArticolo art;
         while (q.next()) {
             ++visited;
-            ++s.read;
+            run.recordRead();
             progress(kBar2, visited, total);
             const bool hasPercent = !q.isNull(6) && q.asDouble(6) != 0;
             const std::string agentRow = q.asString(7);
@@ -464,80 +545,78 @@ RunSummary Integrations::provvigioniAgenti() {
             if (tipo != "ORDC") ++valued;
             const std::string docId = q.asString(0), cliente = q.asString(1), nriga = q.asString(4);
             const std::string article = q.asString(8), extension = q.asString(9);
+            const std::string where = "Documento ID " + docId + " riga " + nriga + " (articolo " + article + ")";
             std::string agent = agentRow;
-            if (agentRow.empty()) {
-                agent = q.asString(2);
-                std::string byZone;
-                doc.RicavaAgenteZona(article, extension, cliente, byZone);
-                if (!byZone.empty()) agent = byZone;
-            }
             std::optional<double> percent;
-            if (!hasPercent) {
-                art.Codice = article;
-                art.Estensione = extension;
-                art.Provvigione = 0;
-                mag.PrezzoArticolo(cliente, q.asString(3), q.asString(5), agent, art);
-                double p = art.Provvigione;
-                if (p < 0.01 && !agent.empty()) {
-                    agentDefault.execute({agent});
-                    if (agentDefault.next()) p = agentDefault.asDouble(0);
-                    agentDefault.close();
+            try {
+                if (agentRow.empty()) {
+                    agent = q.asString(2);
+                    std::string byZone;
+                    doc.RicavaAgenteZona(article, extension, cliente, byZone);
+                    if (!byZone.empty()) agent = byZone;
                 }
-                percent = p;
-            }
-            if (tipo == "ORDC" && agentRow.empty() && agent.empty()) {
-                log("Anomalia ordine cliente ID " + docId + " mancanza agente alla riga " + nriga);
-                ++s.rejected;
+                if (!hasPercent) {
+                    art.Codice = article;
+                    art.Estensione = extension;
+                    art.Provvigione = 0;
+                    mag.PrezzoArticolo(cliente, q.asString(3), q.asString(5), agent, art);
+                    double p = art.Provvigione;
+                    if (p < 0.01 && !agent.empty()) {
+                        agentDefault.execute({agent});
+                        if (agentDefault.next()) p = agentDefault.asDouble(0);
+                        agentDefault.close();
+                    }
+                    percent = p;
+                }
+            } catch (const fb::Error& e) {
+                if (e.isFatal()) throw;
+                run.reject(where + ": provvigione non calcolata: " + e.text());
                 continue;
             }
-            fb::Statement& u = updateFor(agentRow.empty(), percent.has_value());
+            if (tipo == "ORDC" && agentRow.empty() && agent.empty()) {
+                run.reject("Anomalia ordine cliente ID " + docId + " mancanza agente alla riga " + nriga);
+                continue;
+            }
             fb::Params p;
             if (agentRow.empty()) p.push_back(agent);  // an empty agent is written as an empty code
             if (percent) p.push_back(number(*percent));
             p.push_back(docId);
             p.push_back(nriga);
-            try {
-                u.execute(p);
-            } catch (const fb::Error&) {
-                for (const auto& l : fb::statementLines(&u, u.sql(), p)) failing += (failing.empty() ? "" : "\n") + l;
-                throw;
-            }
-            ++s.written;
+            if (!run.record(updateFor(agentRow.empty(), percent.has_value()), p,
+                            "Errore interno: " + where + " non aggiornata:"))
+                continue;
             if (tipo == "ORDC") ++valued;
         }
+        q.close();
         window_.setProgress(kBar1, 0);
         window_.setProgress(kBar2, 0);
-        work.commit();
-        log("Elaborazione completata");
-        log("Righe già valorizzate: " + std::to_string(already));
-        log("Righe valorizzate: " + std::to_string(valued));
+        run.finish("Elaborazione comletata", {"Elaborazione completata",
+                                               "Righe già valorizzate: " + std::to_string(already),
+                                               "Righe valorizzate: " + std::to_string(valued)});
     } catch (const std::exception& e) {
-        return fail(failing.empty() ? std::string(e.what()) : failing + "\n" + e.what(), s);
+        run.fail({e.what()});
     }
-    s.outcome = Outcome::Completed;
-    window_.ui().information("Elaborazione comletata");
-    return s;
+    return ended(run);
 }
 
 // --- Price reassignment -----------------------------------------------------------
 
 RunSummary Integrations::riassegnaPrezzi() {
-    RunSummary s;
     window_.logClear("MemoLog");
     window_.setProgress(kBar1, 0);
     window_.setProgress(kBar2, 0);
-    auto f = filter("Attenzione: selezionare prima una linea");
-    if (!f) return s;
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    fb::PendingWork work(tr);
-    std::string failing;
+    WindowRunHost host(window_, session_);
+    IntegrationRun run(host, window_);
+    auto f = filter("Attenzione: selezionare prima una linea");
+    if (!f) return ended(run);
     try {
         const std::string tipo = lineType(f->linea);
         if (tipo != "DDT" && tipo != "ORDC") {
             window_.ui().warning("Attenzione: questa elaborazione funziona solo per linee di tipo DDT e ORDC");
             window_.controls().setText("ComboBoxLinea", "");
-            return s;
+            return ended(run);
         }
         const DocumentFamily& fam = *familyOfType(tipo);
         std::string filterSql = "\nWHERE (LINEA=?)";
@@ -546,9 +625,13 @@ RunSummary Integrations::riassegnaPrezzi() {
         const long long total = countOf(tr, "SELECT COUNT(*) AS TOT FROM " + fam.header + filterSql, params);
         if (total == 0) {
             window_.ui().warning("Nessun documento da ricalcolare");
-            return s;
+            run.declined();
+            return ended(run);
         }
-        if (!window_.ui().confirm("Avviare l'elaborazione per " + std::to_string(total) + " documenti?")) return s;
+        if (!window_.ui().confirm("Avviare l'elaborazione per " + std::to_string(total) + " documenti?")) {
+            run.declined();
+            return ended(run);
+        }
         log("Inizio elaborazione");
         window_.setProgress(kBar1, 100);
 
@@ -559,76 +642,96 @@ RunSummary Integrations::riassegnaPrezzi() {
                                         filterSql + "\nORDER BY DATADOCUMENTO,NDOCUMENTO");
         fb::Statement rowsQuery(tr, "SELECT NRIGA,CODICEARTICOLO,ESTENSIONECODICE,\nQUANTITAINCIFRE,AGENTE\nFROM " +
                                         fam.rows + "\nWHERE " + fam.rowKey + "=?\nORDER BY NRIGA");
-        fb::Statement updateRow(tr, "UPDATE " + fam.rows +
-                                        " SET\nPREZZOUNITARIO=?,\nSCONTO=?,\nSCONTO2=?,\nSCONTO3=?,\nIMPORTO=?\n"
-                                        "WHERE (" + fam.rowKey + "=?)\nAND(NRIGA=?)");
+        const std::string updateRow = "UPDATE " + fam.rows +
+                                      " SET\nPREZZOUNITARIO=?,\nSCONTO=?,\nSCONTO2=?,\nSCONTO3=?,\nIMPORTO=?\n"
+                                      "WHERE (" + fam.rowKey + "=?)\nAND(NRIGA=?)";
         fb::Statement sum(tr, "SELECT SUM(IMPORTO) AS TOTALE\nFROM " + fam.rows + "\nWHERE " + fam.rowKey + "=?");
-        fb::Statement updateHeader(tr, "UPDATE " + fam.header + " SET\nTOTALEIMPONIBILE=?\nWHERE ID=?");
-        auto run = [&](fb::Statement& st, const fb::Params& p) {
-            try {
-                st.execute(p);
-            } catch (const fb::Error&) {
-                for (const auto& l : fb::statementLines(&st, st.sql(), p)) failing += (failing.empty() ? "" : "\n") + l;
-                throw;
-            }
-        };
+        const std::string updateHeader = "UPDATE " + fam.header + " SET\nTOTALEIMPONIBILE=?\nWHERE ID=?";
 
         documents.execute(params);
-        long long done = 0, rowsDone = 0, missingArticles = 0;
+        long long done = 0, documentsDone = 0, rowsDone = 0, missingArticles = 0;
         TArticolo art;
         std::string message;
         while (documents.next()) {
             ++done;
-            ++s.read;
+            // A document and its rows are priced in whole or not at all.
+            contract::Unit unit(run);
+            run.recordRead();
             progress(kBar2, done, total);
             const std::string id = documents.asString(0), date = documents.asString(1),
                               cliente = documents.asString(3);
-            // The rows first (the cursor is read whole), then their updates.
-            struct Row {
-                std::string nriga, article, extension, quantityText, agent;
-                double quantity;
-            };
-            std::vector<Row> rows;
-            rowsQuery.execute({id});
-            while (rowsQuery.next())
-                rows.push_back({rowsQuery.asString(0), rowsQuery.asString(1), rowsQuery.asString(2),
-                                rowsQuery.asString(3), rowsQuery.asString(4), rowsQuery.asDouble(3)});
-            for (const Row& r : rows) {
-                double price = 0, s1 = 0, s2 = 0, s3 = 0, amount = 0;
-                art.Codice = r.article;
-                art.Estensione = r.extension;
-                if (!r.article.empty() && doc.DecodificaArticolo(art, message)) {
-                    mag.PrezzoArticolo(cliente, date, r.quantityText, r.agent, art);
-                    price = art.PrezzoVendita;
-                    s1 = art.Sconto1;
-                    s2 = art.Sconto2;
-                    s3 = art.Sconto3;
-                    amount = Arrotonda(decimali, doc.ImportoRigaDDT(price, r.quantity, s1, s2, s3));
-                } else {
-                    ++missingArticles;
+            const std::string document =
+                "Documento N° " + documents.asString(2) + " del " + date + " (ID " + id + ")";
+            long long rowsOfDocument = 0;
+            try {
+                // The rows first (the cursor is read whole), then their updates.
+                struct Row {
+                    std::string nriga, article, extension, quantityText, agent;
+                    double quantity;
+                };
+                std::vector<Row> rows;
+                rowsQuery.execute({id});
+                while (rowsQuery.next())
+                    rows.push_back({rowsQuery.asString(0), rowsQuery.asString(1), rowsQuery.asString(2),
+                                    rowsQuery.asString(3), rowsQuery.asString(4), rowsQuery.asDouble(3)});
+                rowsQuery.close();
+                for (const Row& r : rows) {
+                    double price = 0, s1 = 0, s2 = 0, s3 = 0, amount = 0;
+                    art.Codice = r.article;
+                    art.Estensione = r.extension;
+                    if (!r.article.empty() && doc.DecodificaArticolo(art, message)) {
+                        mag.PrezzoArticolo(cliente, date, r.quantityText, r.agent, art);
+                        price = art.PrezzoVendita;
+                        s1 = art.Sconto1;
+                        s2 = art.Sconto2;
+                        s3 = art.Sconto3;
+                        amount = Arrotonda(decimali, doc.ImportoRigaDDT(price, r.quantity, s1, s2, s3));
+                    } else {
+                        ++missingArticles;
+                        if (!r.article.empty())
+                            log(document + " riga " + r.nriga + ": articolo " + r.article +
+                                " non presente in anagrafica, prezzi a 0");
+                    }
+                    if (!run.record(updateRow,
+                                    {number(price), number(s1), number(s2), number(s3), number(amount), id, r.nriga},
+                                    "Errore interno: " + document + " non ricalcolato, riga " + r.nriga + ":"))
+                        break;
+                    ++rowsOfDocument;
                 }
-                run(updateRow, {number(price), number(s1), number(s2), number(s3), number(amount), id, r.nriga});
-                ++rowsDone;
+                if (!unit.failed) {
+                    sum.execute({id});
+                    const double totale = sum.next() ? sum.asDouble(0) : 0;
+                    sum.close();
+                    run.record(updateHeader, {number(Arrotonda(decimali, totale)), id},
+                               "Errore interno: " + document + " non ricalcolato, totale:");
+                }
+            } catch (const fb::Error& e) {
+                if (e.isFatal()) {
+                    run.abandon();  // the unit has nothing left to roll back
+                    throw;
+                }
+                log("Errore interno: " + document + " non ricalcolato: " + e.text());
+                unit.end(false);
+                continue;
             }
-            run(sum, {id});
-            const double totale = sum.next() ? sum.asDouble(0) : 0;
-            sum.close();
-            run(updateHeader, {number(Arrotonda(decimali, totale)), id});
-            ++s.written;
+            if (unit.end()) {
+                ++documentsDone;
+                rowsDone += rowsOfDocument;
+            }
         }
+        documents.close();
         window_.setProgress(kBar1, 0);
         window_.setProgress(kBar2, 0);
-        work.commit();
-        log("Elaborazione completata");
-        log("Documenti ricalcolati: " + std::to_string(s.written));
-        log("Righe ricalcolate: " + std::to_string(rowsDone));
-        if (missingArticles > 0) log("Righe senza articolo in anagrafica (valori a 0): " + std::to_string(missingArticles));
+        std::vector<std::string> closing = {"Elaborazione completata",
+                                            "Documenti ricalcolati: " + std::to_string(documentsDone),
+                                            "Righe ricalcolate: " + std::to_string(rowsDone)};
+        if (missingArticles > 0)
+            closing.push_back("Righe senza articolo in anagrafica (valori a 0): " + std::to_string(missingArticles));
+        run.finish("Elaborazione comletata", closing);
     } catch (const std::exception& e) {
-        return fail(failing.empty() ? std::string(e.what()) : failing + "\n" + e.what(), s);
+        run.fail({e.what()});
     }
-    s.outcome = Outcome::Completed;
-    window_.ui().information("Elaborazione comletata");
-    return s;
+    return ended(run);
 }
 
 }  // namespace brivona::integrazioni

@@ -1,6 +1,6 @@
-// The commands of the integrations window (TIntegrImportBDEForm), each one run
-// on the session's main transaction and ended by one commit (or, on any
-// failure, one rollback that undoes all of it and says so):
+// The commands of the integrations window (TIntegrImportBDEForm), each one a
+// run of the contract (contract/run.h) on the session's main transaction,
+// ended by one commit or, on any other way out, one rollback of all of it:
 //  - document identifiers (RIFIDDOC) of warehouse / order movements, looked
 //    up by line, number and date: one look-up per distinct document, one
 //    update per document;
@@ -9,8 +9,14 @@
 //    then every movement of that document is matched in memory on article,
 //    extension, quantity and unit price (IMPORTO / quantity, within 0.01).
 //    The work grows with movements + documents, never movements × rows;
-//  - agents' commissions on delivery-note, invoice and customer-order rows;
-//  - price reassignment of delivery notes and customer orders.
+//  - agents' commissions on delivery-note, invoice and customer-order rows
+//    (a row that cannot be valued is logged by document and row, rejected,
+//    and the run goes on);
+//  - price reassignment of delivery notes and customer orders (a document
+//    and its rows in whole or not at all: one that cannot be written is
+//    logged, rejected and left as it was, and the run goes on).
+// A run reports its figures when it ends: records read (movements, rows or
+// documents), rows of the company database written, records rejected.
 #pragma once
 
 #include <optional>
@@ -24,13 +30,14 @@
 namespace brivona::integrazioni {
 
 enum class Outcome {
-    NotRun,     // stopped before writing (no line, nothing to do, answered No / Cancel)
+    NotRun,     // answered No to its question, or nothing to do: reported nothing
     Completed,  // committed
-    Failed,     // rolled back
+    Failed,     // refused (no line, wrong line), stopped (Cancel) or rolled back
 };
 
-// Counts of one command: movements or rows read, rows written, movements or
-// rows left alone because nothing (or more than one thing) matched them.
+// Counts of one command as it reported them: movements, rows or documents
+// read, rows of the company database written, records left alone because
+// nothing (or more than one thing) matched them or the database refused them.
 struct RunSummary {
     long long read = 0;
     long long written = 0;
@@ -81,7 +88,6 @@ private:
     std::string lineType(const std::string& linea);
     void log(const std::string& line) { window_.log(line); }
     void progress(const char* bar, long long done, long long total);
-    RunSummary fail(const std::string& what, RunSummary s);
 
     TToolWindow& window_;
     TTabXForm& session_;

@@ -227,8 +227,10 @@ TDataModuleDocF::TDataModuleDocF(TTabXForm& sessione)
     if (!classe.empty()) {
         auto n = textToInt(classe);
         if (!n || *n < 1 || *n > 6)
-            throw std::runtime_error("'" + classe + "' non è un valore valido per ClassificazionePerZonaAgente (da 1 a 6)");
-        classificazioneAgente_ = static_cast<int>(*n);
+            erroreClassificazioneAgente_ =
+                "'" + classe + "' non è un valore valido per ClassificazionePerZonaAgente (da 1 a 6)";
+        else
+            classificazioneAgente_ = static_cast<int>(*n);
     }
 }
 
@@ -313,6 +315,7 @@ double TDataModuleDocF::ImportoRigaDDT(double p, double q, double s1, double s2,
 void TDataModuleDocF::RicavaAgenteZona(const std::string& articolo, const std::string& estensione,
                                        const std::string& cliente, std::string& agente) {
     agente.clear();
+    if (!erroreClassificazioneAgente_.empty()) throw std::runtime_error(erroreClassificazioneAgente_);
     const std::string n = std::to_string(classificazioneAgente_);  // 1..6: a fixed table name
     const std::string head = "SELECT B.CODICE\nFROM ANAMAG A LEFT JOIN CLASSIFICAZIONE" + n + " B ON\n(A.CLASSIFICAZIONE" +
                              n + "=B.DESCRIZIONE)\nWHERE (A.CODICE=?)\n";

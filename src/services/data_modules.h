@@ -145,11 +145,17 @@ public:
 
     // The agent CLASSZONAAGE gives to (the article's classification number
     // "ClassificazionePerZonaAgente", the customer's zone); empty when none.
+    // std::runtime_error when that company value is not a number from 1 to 6.
     void RicavaAgenteZona(const std::string& articolo, const std::string& estensione, const std::string& cliente,
                           std::string& agente);
 
     // LINEE.TIPODOCDEF of a line; empty for an empty or unknown line.
     std::string TipoDocDefaultLinea(const std::string& linea);
+
+    // Why "ClassificazionePerZonaAgente" cannot be used (empty when it can):
+    // only the agent by classification and zone needs it, so a wrong value
+    // stops only the commands that look an agent up that way.
+    const std::string& ErroreClassificazioneAgente() const { return erroreClassificazioneAgente_; }
 
     // The values read at creation: the user's last line of each family, its
     // default document type, and the company values (by name).
@@ -161,6 +167,7 @@ private:
     std::map<std::string, std::string> impostazioni_;
     bool controlloTestoDoc1_ = false;
     int classificazioneAgente_ = 1;
+    std::string erroreClassificazioneAgente_;
     std::optional<fb::Statement> tabx_, tabxUtente_, tipoDoc_, articolo_, articoloSenzaEst_, classe_, classeSenzaEst_,
         zona_, agente_;
 };

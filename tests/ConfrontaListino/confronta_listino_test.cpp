@@ -127,3 +127,43 @@ TEST_F(Comparison, AnExchangeRateThatIsNotANumberStopsBeforeAnything) {
     press("ButtonAgg");
     EXPECT_TRUE(added().empty());
 }
+
+// A code longer than the price list's CODICE can hold is not in the price list:
+// it is listed, the articles after it are still compared, and "Importa
+// mancanti" logs the one it cannot add and keeps the others it added.
+TEST_F(Comparison, ACodeThePriceListCannotHoldIsMissingAndTheRunGoesOn) {
+    const std::string longCode = "LUNGO-1234567890-1234567890-123456";  // 35 characters
+    LegacyLayout wide = kArticles;
+    wide[0] = {"Codice", "A40"};
+    legacy::writeFixtureTable(
+        host.dir() + "legacy/ANAMAG",
+        legacyTable("ANAMAG.DB", fieldSpecs(wide, 1),
+                    recordsByName(wide, {{{"Codice", "A1"}, {"FornitorePrincipale", "F1"}},
+                                         {{"Codice", longCode}, {"FornitorePrincipale", "F1"}},
+                                         {{"Codice", "Z9"}, {"FornitorePrincipale", "F1"},
+                                          {"PrezzoAcquistoNetto", "4"}}})));
+    form().controls().setText("EditCodForn", "F1");
+    press("ButtonConfronta");
+    EXPECT_FALSE(ui.errorShown());
+    EXPECT_EQ(form().controls().text("MemoCSV"), longCode + ";F1\nZ9;F1");
+    EXPECT_EQ(form().controls().text("LabelMancanti"), "Articoli mancanti: 2");
+
+    form().controls().setText("EditCambio", "1");
+    ui.queueAnswer(Answer::Yes);
+    press("ButtonAgg");
+    EXPECT_FALSE(ui.errorShown());
+    EXPECT_TRUE(ui.shown("Articoli importati: 1"));
+    ASSERT_GE(ui.log().size(), 2u);
+    EXPECT_EQ(ui.log()[0], "Errore: impossibile aggiungere il seguente articolo " + longCode);
+    EXPECT_EQ(ui.log()[1],
+              "INSERT INTO LISTINO(CODICE,CODICEFORN,CODICEART2,PRIMADESCRIZIONE,SECONDADESCRIZIONE,"
+              "PREZZOLISTINOINVALUTA,CODICEVALUTA,PERCONERI) VALUES( ");
+    EXPECT_EQ(added(), (Rows{{"Z9", "F1", "", "", "", "4", "", "<null>"}}));
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    const RunSummary& s = ui.runSummaries().front();
+    EXPECT_EQ(s.read, 3);
+    EXPECT_EQ(s.written, 1);
+    EXPECT_EQ(s.rejected, 1);
+    EXPECT_TRUE(s.completed);
+    EXPECT_EQ(formatSettings().decimalSeparator, ',');
+}

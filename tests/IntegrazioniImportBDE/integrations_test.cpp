@@ -126,7 +126,7 @@ TEST_F(Integrazioni, WindowControlsAndLines) {
                               "quantità e prezzo)"}));
     const auto& s = press("ButtonGeneraMovMag", "");
     EXPECT_EQ(boxes(), (Lines{"Selezionare prima una linea"}));
-    EXPECT_EQ(s.outcome, Outcome::NotRun);
+    EXPECT_EQ(s.outcome, Outcome::Failed);
 }
 
 class GeneraId : public Integrazioni {
@@ -159,7 +159,10 @@ TEST_F(GeneraId, FillsIdsByLineNumberAndDateAfterConfirmation) {
 TEST_F(GeneraId, CancelWritesNothing) {
     ui.queueAnswer(Answer::Cancel);
     const auto& s = press("ButtonGeneraMovMag", "BOLLE");
-    EXPECT_EQ(s.outcome, Outcome::NotRun);
+    // Stopped at its question: a run that did not complete.
+    EXPECT_EQ(s.outcome, Outcome::Failed);
+    EXPECT_EQ(s.read, 4);
+    EXPECT_EQ(s.written, 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM MOVMAG WHERE RIFIDDOC IS NOT NULL"), (Rows{{"0"}}));
 }
 
@@ -362,8 +365,9 @@ TEST_F(Documenti, RepricesDeliveryNotesAndTheirTotal) {
                     {"102", "1", NUL, NUL, NUL, NUL, "1"}}));  // outside the range: untouched
     EXPECT_EQ(rows("SELECT ID, CAST(TOTALEIMPONIBILE AS NUMERIC(18,2)) FROM DDT ORDER BY ID"),
               (Rows{{"100", "37,65"}, {"101", "0"}, {"102", "77"}}));
+    // Two documents read; written: three rows and two totals.
     EXPECT_EQ(s.read, 2);
-    EXPECT_EQ(s.written, 2);
+    EXPECT_EQ(s.written, 5);
 }
 
 TEST_F(Documenti, RepricesCustomerOrders) {
