@@ -145,7 +145,8 @@ TEST_F(Movements, ImportMovmagFillsReferencesAndThePersonByTheLegacyReason) {
                     {"1", "R", "13/04/2004", "Carico iniziale", N, "", "13/04/2004", "Carico iniziale", N, N, N},
                     {"1", "A", "14/04/2004", "DDT 123456789012345", N, "BOLLE", "14/04/2004", "456789012345", N, N,
                      "F002"},
-                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "Reso dell'Orto", N, "", N}}));
+                    // The document number in the form of the operation text.
+                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "Reso dell´Orto", N, "", N}}));
     // Positions 5 to 17.
     EXPECT_EQ(rows("SELECT CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, DATAREGISTRAZIONE, MOVINVALUTA, "
                    "AGENTE, SCONTOAPPLICATO, NUMEROSERIALE, DIFETTOSO, RIFMOVORD FROM MOVMAG ORDER BY ID ROWS 1"),
