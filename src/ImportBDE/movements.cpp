@@ -144,7 +144,7 @@ ColumnMaps movmagColumns() {
         literal("RIFIDDOC", "NULL"),
         supplied("RIFLINEADOC", ValueForm::Key),  // '' when no series is found
         ColumnMap("RIFDATADOC", Source::Field, ValueForm::SqlDateAlways, "Data"),
-        supplied("RIFNUMDOC", ValueForm::Key),
+        supplied("RIFNUMDOC", ValueForm::KeyAccented),  // free text, as NOMEOPERAZIONE
         literal("RIFNRIGADOC", "NULL"),
         supplied("CODICECLIENTE", ValueForm::Key),
         supplied("CODICEFORNITORE", ValueForm::Key),
@@ -388,7 +388,7 @@ void importFendorWarehouseMovements(RunHost& host) {
     c.insert(c.end(), {supplied("CODICECLIENTE", ValueForm::Key), supplied("CODICEFORNITORE", ValueForm::Key),
                        supplied("RIFLINEADOC", ValueForm::Key),
                        ColumnMap("RIFDATADOC", Source::Field, ValueForm::SqlDateAlways, "Data"),
-                       supplied("RIFNUMDOC", ValueForm::Key), literal("INFO2", "NULL")});
+                       supplied("RIFNUMDOC", ValueForm::KeyAccented), literal("INFO2", "NULL")});
     InsertWriter writer("MOVMAG", c,
                         InsertOptions().withHead(
                             "INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, \n"
@@ -404,6 +404,8 @@ void importFendorWarehouseMovements(RunHost& host) {
 }
 
 void importFendorOrderMovements(RunHost& host, const std::string& dateFrom, const std::string& dateTo) {
+    // The run exists before the dates are checked: a refusal ends it failed.
+    TolerantImport run(host);
     // The typed dates become the reader's filter, checked and written by us.
     std::string filter;
     try {
@@ -417,7 +419,6 @@ void importFendorOrderMovements(RunHost& host, const std::string& dateFrom, cons
         host.ui().error(e.what());
         return;
     }
-    TolerantImport run(host);
     legacy::Table table;
     if (!run.openLegacy(table, legacyFolder(run.session(), "MOVORD"), "MOVORD.DB", "MOVORD")) return;
     try {
@@ -436,7 +437,7 @@ void importFendorOrderMovements(RunHost& host, const std::string& dateFrom, cons
         c.push_back(p);
     c.insert(c.end(), {supplied("RIFLINEADOC", ValueForm::Key),
                        ColumnMap("RIFDATADOC", Source::Field, ValueForm::SqlDateAlways, "Data"),
-                       supplied("RIFNUMDOC", ValueForm::Key), supplied("CODICECLIENTE", ValueForm::Key),
+                       supplied("RIFNUMDOC", ValueForm::KeyAccented), supplied("CODICECLIENTE", ValueForm::Key),
                        supplied("CODICEFORNITORE", ValueForm::Key),
                        ColumnMap("AGENTE", Source::Position, ValueForm::Text).at(19)});
     InsertWriter writer(
@@ -537,11 +538,16 @@ KalvexordReference kalvexordReference(const std::string& operation, const std::s
     if (reason == "CA" &&
         containsAny(toUpper(text), {"DDT", "FT", "FATT", "INV", "DOC.", "PAK", "PACK", "PKL", "DEL.", "DELSH"}))
         date = NormalizzaDataTesto(token);
-    const auto d = textToDate(date);
-    if (d && d->valid() && date.size() == 10) {
+    // A date of the text is read as the library reads a typed date: a
+    // two-digit year is of this century below 50, of the last one from 50 on
+    // (05/11/09 is 05/11/2009); it is then written with four digits.
+    if (const auto d = textToDate(date); d && d->valid()) {
+        Date read = *d;
         const auto own = textToDate(movementDate);
-        if ((d->year < kKalvexordFirstYear || d->year > kKalvexordLastYear) && own && own->valid())
-            date = date.substr(0, 6) + std::to_string(own->year);
+        if ((read.year < kKalvexordFirstYear || read.year > kKalvexordLastYear) && own && own->valid())
+            read.year = own->year;
+        // 29/02 of a leap year moved to a common one is no date: the movement's own.
+        date = read.valid() ? dateToText(read) : movementDate;
     } else {
         date = movementDate;
     }
@@ -585,11 +591,11 @@ std::string badDate(const MovementRange& r) {
 }  // namespace
 
 void importKalvexordWarehouseMovements(RunHost& host, const MovementRange& range) {
+    TolerantImport run(host);  // before the check: a refusal ends it failed
     if (const std::string bad = badDate(range); !bad.empty()) {
         host.ui().error(bad);
         return;
     }
-    TolerantImport run(host);
     legacy::Table table;
     if (!run.openLegacy(table, legacyFolder(run.session(), "MOVMAG"), "MOVMAG.DB", "MOVMAG")) return;
     if (!kalvexordRange(run, table, "MOVMAG", range)) return;
@@ -600,7 +606,7 @@ void importKalvexordWarehouseMovements(RunHost& host, const MovementRange& range
     ColumnMaps c = {generator("ID", "IDMOVMAGCOUNTER"), literal("MAGAZZINO", "1"), pos("CAUSALE", 0),
                     pos("DATA", 1), pos("NOMEOPERAZIONE", 2), literal("RIFIDDOC", "NULL"),
                     supplied("RIFLINEADOC", ValueForm::Key), supplied("RIFDATADOC", ValueForm::SqlDate),
-                    supplied("RIFNUMDOC", ValueForm::Text), literal("RIFNRIGADOC", "NULL"),
+                    supplied("RIFNUMDOC", ValueForm::FreeText), literal("RIFNRIGADOC", "NULL"),
                     supplied("CODICECLIENTE", ValueForm::Key), supplied("CODICEFORNITORE", ValueForm::Key)};
     for (auto& p : positions({"CODICEARTICOLO", "ESTENSIONECODICEART", "QUANTITA", "PREZZO", "DATAREGISTRAZIONE",
                               "CODICEVALUTA", "CAMBIOADOTTATO", "PREZZOACQUISTO", "PERCONERI", "MOVINVALUTA"},
@@ -642,11 +648,11 @@ void importKalvexordWarehouseMovements(RunHost& host, const MovementRange& range
 }
 
 void importKalvexordOrderMovements(RunHost& host, const MovementRange& range) {
+    TolerantImport run(host);  // before the check: a refusal ends it failed
     if (const std::string bad = badDate(range); !bad.empty()) {
         host.ui().error(bad);
         return;
     }
-    TolerantImport run(host);
     legacy::Table table;
     if (!run.openLegacy(table, legacyFolder(run.session(), "MOVORD"), "MOVORD.DB", "MOVORD")) return;
     if (!kalvexordRange(run, table, "MOVORD", range)) return;
@@ -659,7 +665,7 @@ void importKalvexordOrderMovements(RunHost& host, const MovementRange& range) {
         c.push_back(p);
     c.insert(c.end(), {supplied("RIFLINEADOC", ValueForm::Key),
                        ColumnMap("RIFDATADOC", Source::Field, ValueForm::SqlDateAlways, "Data"),
-                       supplied("RIFNUMDOC", ValueForm::Key), supplied("CODICECLIENTE", ValueForm::Key),
+                       supplied("RIFNUMDOC", ValueForm::KeyAccented), supplied("CODICECLIENTE", ValueForm::Key),
                        supplied("CODICEFORNITORE", ValueForm::Key)});
     InsertWriter writer(
         "MOVORD", c,

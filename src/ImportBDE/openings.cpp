@@ -44,6 +44,8 @@ std::string dateProblem(const std::string& text, const std::string& missingMessa
 // --- Crea apertura mag -----------------------------------------------------------
 
 void createOpening(RunHost& host, const std::string& openingDate) {
+    // The run exists before the date is checked: a refusal ends it failed.
+    OpeningRun run(host);
     if (trim(openingDate).empty()) {
         host.ui().warning("Impostare prima una data di apertura");
         return;
@@ -52,7 +54,6 @@ void createOpening(RunHost& host, const std::string& openingDate) {
         host.ui().error(problem);
         return;
     }
-    OpeningRun run(host);
     legacy::Table table;
     if (!run.openLegacy(table, legacyFolder(run.session(), "ANAMAG"), "ANAMAG.DB", "ANAMAG")) return;
     const auto total = table.recordCount();
@@ -63,8 +64,9 @@ void createOpening(RunHost& host, const std::string& openingDate) {
                          ColumnMap("CAUSALE", Source::Literal, ValueForm::Text, "'APE'"),
                          ColumnMap("DATA", Source::Supplied, ValueForm::SqlDate),
                          ColumnMap("NOMEOPERAZIONE", Source::Supplied, ValueForm::Key),
-                         field("CODICEARTICOLO", "Codice", ValueForm::Key),
-                         field("ESTENSIONECODICEART", "EstensioneCodice", ValueForm::Text),
+                         // The article as the article master and the movements write it.
+                         field("CODICEARTICOLO", "Codice", ValueForm::KeyAccented),
+                         field("ESTENSIONECODICEART", "EstensioneCodice", ValueForm::FreeText),
                          field("QUANTITA", "GiacenzaIniziale", ValueForm::NumberDot),
                          field("PREZZO", "PrezzoMedioIniziale", ValueForm::NumberDot)},
                         InsertOptions()
@@ -122,7 +124,9 @@ void createOpening(RunHost& host, const std::string& openingDate) {
 // --- Consolida apertura ------------------------------------------------------------
 
 void consolidateOpening(RunHost& host, const ConsolidatedOpening& o) {
-    // Everything the registration needs is checked before anything is written.
+    // Everything the registration needs is checked before anything is
+    // written; the run exists first, so that a refusal ends it failed.
+    OpeningRun run(host);
     const auto warehouse = textToInt(trim(o.warehouse));
     const auto id = textToInt(trim(o.id));
     std::string problem;
@@ -136,7 +140,6 @@ void consolidateOpening(RunHost& host, const ConsolidatedOpening& o) {
     }
     const std::string warehouseText = std::to_string(*warehouse), idText = std::to_string(*id);
 
-    OpeningRun run(host);
     {
         fb::Statement& used = run.statement("SELECT COALESCE(COUNT(*),0) TOT \nFROM APERTUREMAG WHERE IDAPERTURA=?\n"
                                             "AND MAGAZZINO=?");

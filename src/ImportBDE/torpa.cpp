@@ -3,14 +3,13 @@
 // Customers and the family of executed treatments, instalments and services
 // are tolerant imports: a refused statement is logged with its values and the
 // run goes on. Invoices and treatment plans are documents: a header with its
-// rows goes in whole or not at all (one savepoint each), a refused statement
-// is also saved to "errore.sql" and reported by a message, and a document
+// rows goes in whole or not at all (one unit each), a refused statement is
+// also saved to "errore.sql" and reported by a message, and a document
 // already present is not imported twice. Every run commits once at its end,
 // on the connection it writes to, or rolls back all it wrote.
 #include "ImportBDE/torpa.h"
 
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -108,25 +107,26 @@ bool secondArchiveConnected(RunHost& host) {
     return false;
 }
 
-// A statement that failed, as the documents of this page report it: saved to
-// "errore.sql" in the current folder (the last one only) and shown.
-void saveErrorSql(const std::vector<std::string>& lines) {
-    std::ofstream out("errore.sql", std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << utf8ToCp1252(join(lines, "\r\n")) << "\r\n";
-}
-
-// Executes one statement of a document; a refusal is logged under `message`
-// with the statement's lines, saved to "errore.sql" and shown as `message`.
-bool executeReported(TolerantImport& run, RowWriter& writer, const fb::Params& params, const std::string& message) {
-    if (run.execute(writer, params, message)) return true;
+// A statement of a document that failed, as this page reports it: saved to
+// "errore.sql" in the current folder (the last one only), values rendered
+// in, and `message` shown.
+void reportFailed(TolerantImport& run, RowWriter& writer, const fb::Params& params, const std::string& message) {
     fb::Statement* prepared = nullptr;
     try {
         prepared = &writer.statement(run);
     } catch (const fb::Error&) {
     }
-    saveErrorSql(statementLines(prepared, writer.sql(), params));
+    saveFailedStatement("errore.sql", statementLines(prepared, writer.sql(), params));
     run.host().ui().warning(message);
+}
+
+// Executes one statement of a document; a refusal is logged under `message`
+// with the statement's lines and reported (reportFailed). Once a statement of
+// the document failed, the rest of it is not run (the document's unit).
+bool executeReported(TolerantImport& run, RowWriter& writer, const fb::Params& params, const std::string& message) {
+    if (run.unitFailed()) return false;
+    if (run.execute(writer, params, message)) return true;
+    reportFailed(run, writer, params, message);
     return false;
 }
 
@@ -189,9 +189,8 @@ void importCustomers(TFormImport& form) {
     writer.bindTable(table);
     const std::string countrySql = "SELECT NAZIONE FROM CODICIPAESI\nWHERE CODATECO=?";
 
-    // The country of a customer; nullopt when the look-up itself failed
-    // (logged: the customer is left out).
-    auto country = [&](const std::string& taxCode, const std::string& code) -> std::optional<std::string> {
+    // The country of a customer.
+    auto country = [&](const std::string& taxCode, const std::string& code) -> std::string {
         const Birthplace place = birthplaceOf(taxCode);
         if (place.kind == Birthplace::Kind::TooShort) {
             form.logAppend("Codice fiscale troppo corto per ricavare il paese di nascita: \"" + taxCode +
@@ -199,22 +198,12 @@ void importCustomers(TFormImport& form) {
             return "IT";
         }
         if (place.kind == Birthplace::Kind::Italy) return "IT";
-        const fb::Params key = {place.cadastral};
-        fb::Statement* lookup = nullptr;
-        try {
-            lookup = &run.statement(countrySql);
-            lookup->execute(key);
-            std::string nation = lookup->next() ? lookup->asString(0) : std::string();
-            lookup->close();
-            if (nation.empty()) form.logAppend("Codice paese non trovato: " + place.cadastral);
-            return nation;
-        } catch (const fb::Error& e) {
-            if (e.isFatal()) throw;
-            const auto lines = statementLines(lookup, countrySql, key);
-            form.logAppend("Errore interno: " + (lines.empty() ? countrySql : lines.front()));
-            for (size_t i = 1; i < lines.size(); ++i) form.logAppend(lines[i]);
-            return std::nullopt;
-        }
+        fb::Statement& lookup = run.statement(countrySql);
+        lookup.execute({place.cadastral});
+        std::string nation = lookup.next() ? lookup.asString(0) : std::string();
+        lookup.close();
+        if (nation.empty()) form.logAppend("Codice paese non trovato: " + place.cadastral);
+        return nation;
     };
 
     const auto total = table.recordCount();
@@ -223,15 +212,10 @@ void importCustomers(TFormImport& form) {
         run.recordRead();
         guardedRecord(run, [&] {
             const std::string code = table.text(f[Codice]);
-            const auto nation = country(table.text(f[CodiceFiscale]), code);
-            if (!nation) {
-                run.recordRejected();
-                return;
-            }
             const Supplied values[] = {
                 RiempiZeri(code, 5),
                 table.text(f[Cognome]) + " " + table.text(f[Nome]),
-                *nation,
+                country(table.text(f[CodiceFiscale]), code),
                 table.text(f[PCognome]) + " " + table.text(f[PNome]),
             };
             run.execute(writer, writer.values(table, values));
@@ -317,8 +301,6 @@ void importArchiveMember(TFormImport& form, const ArchiveMember& member) {
 }
 
 // --- Documents: invoices and treatment plans ------------------------------------------
-
-constexpr const char* kSavepoint = "DOCUMENTO_TORPA";
 
 // A document family of this page: its header and rows tables, the range of
 // the page's fields, a generator per header, the already-present check.
@@ -418,22 +400,15 @@ bool DocumentImport::open(bool secondArchive) {
 }
 
 bool DocumentImport::alreadyPresent() {
-    const fb::Params key = presentKey();
-    try {
-        fb::Statement& st = run_.statement(tables_.presentSql);
-        st.execute(key);
-        const bool present = st.next() && st.asInt64(0) > 0;
-        st.close();
-        return present;
-    } catch (const fb::Error& e) {
-        if (e.isFatal()) throw;
-        return false;  // a value the check cannot take: the insert says why
-    }
+    fb::Statement& st = run_.statement(tables_.presentSql);
+    st.execute(presentKey());
+    const bool present = st.next() && st.asInt64(0) > 0;
+    st.close();
+    return present;
 }
 
 void DocumentImport::importAll() {
     fb::GeneratorReader ids(run_.transaction(), tables_.generator);
-    fb::Savepoint savepoint(run_.transaction(), kSavepoint);
     const auto total = headers.recordCount();
     long long done = 0;
     for (headers.first(); !headers.eof(); headers.next()) {
@@ -449,17 +424,11 @@ void DocumentImport::importAll() {
             const Supplied id = std::to_string(ids.next());
             const std::string code = headers.text(headerIndex[0]);
             rowsTable.setRange({legacy::Value{code}}, {legacy::Value{code}});
-            savepoint.set();
-            run_.beginUnit();
+            // The header and its rows: in whole or not at all.
+            Unit unit(run_);
             run_.recordRead();
             const bool whole = rows(id) && header(id);
-            if (whole) {
-                savepoint.release();
-            } else {
-                savepoint.rollback();
-                run_.discardUnit();
-                form_.logAppend(described + " non importata");
-            }
+            if (!unit.end(whole)) form_.logAppend(described + " non importata");
         }
         run_.progress(++done, total);
     }
@@ -581,8 +550,13 @@ void importInvoices(TFormImport& form) {
                 } else if (const auto amount = referenceAmount(description)) {
                     values = {id, nriga, "1", utf8Left(description, 24), negated(*amount), negated(*amount), "10"};
                 } else {
+                    // Not written: errore.sql gets the row as it would have
+                    // gone, with the text found in place of the amount.
                     form.logAppend("Impossibile estrarre importo da riga fattura " + description);
-                    form.ui().warning("Impossibile aggiungere riga");
+                    const auto e = description.find("E.");
+                    const std::string found = e == std::string::npos ? std::string() : trim(description.substr(e + 2));
+                    const std::vector<Supplied> unread = {id, nriga, "1", utf8Left(description, 24), found, found, "10"};
+                    reportFailed(run, row, row.values(t, unread), "Impossibile aggiungere riga");
                     run.recordRejected();
                     built = false;
                 }

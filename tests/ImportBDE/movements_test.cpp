@@ -145,7 +145,8 @@ TEST_F(Movements, ImportMovmagFillsReferencesAndThePersonByTheLegacyReason) {
                     {"1", "R", "13/04/2004", "Carico iniziale", N, "", "13/04/2004", "Carico iniziale", N, N, N},
                     {"1", "A", "14/04/2004", "DDT 123456789012345", N, "BOLLE", "14/04/2004", "456789012345", N, N,
                      "F002"},
-                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "Reso dell'Orto", N, "", N}}));
+                    // The document number in the form of the operation text.
+                    {"1", "V", "15/04/2004", "Reso dell´Orto", N, "", "15/04/2004", "Reso dell´Orto", N, "", N}}));
     // Positions 5 to 17.
     EXPECT_EQ(rows("SELECT CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, DATAREGISTRAZIONE, MOVINVALUTA, "
                    "AGENTE, SCONTOAPPLICATO, NUMEROSERIALE, DIFETTOSO, RIFMOVORD FROM MOVMAG ORDER BY ID ROWS 1"),
@@ -395,6 +396,12 @@ TEST(KalvexordOperations, SeriesNumberAndDate) {
         {"CA", "DDT 88 del 05/11/2009", "06/11/2009", "DDTCAR", "88 del", "05/11/2009"},
         {"CA", "DDT 88 del 05/11/1990", "06/11/2009", "DDTCAR", "88 del", "05/11/2009"},  // year before 1995
         {"CA", "DOC. 9 del 31/12/2019", "02/01/2010", "FTCAR", "9 del", "31/12/2010"},    // year after 2018
+        {"CA", "DDT 99 del 05/11/09", "09/11/2009", "DDTCAR", "99 del", "05/11/2009"},    // two-digit year
+        {"CA", "DDT 99 del 05-11-09", "09/11/2009", "DDTCAR", "99 del", "05/11/2009"},
+        {"CA", "DDT 99 del 05/11/90", "09/11/2009", "DDTCAR", "99 del", "05/11/2009"},    // 1990: before 1995
+        {"CA", "DDT 99 del 05/11/49", "09/11/2009", "DDTCAR", "99 del", "05/11/2009"},    // 2049: after 2018
+        {"CA", "DDT 99 del 29/02/92", "09/11/2009", "DDTCAR", "99 del", "09/11/2009"},    // no 29/02/2009
+        {"CA", "DDT 99 del 31/11/09", "09/11/2009", "DDTCAR", "99 del", "09/11/2009"},    // no such day
         {"CA", "PACKING LIST 77 12-03-2010", "15/03/2010", "DDTCAR", "77", "12/03/2010"},
         {"CA", "INV 5/2010 del 01/02/2010", "03/02/2010", "FTCAR", "5/2010 del", "01/02/2010"},
         {"CA", "DEL.SH 4 1.2.2010", "03/02/2010", "DDTCAR", "4", "03/02/2010"},  // 1.2.2010 is not dd/mm/yyyy
@@ -460,6 +467,8 @@ TEST_F(Openings, CreaAperturaNeedsADate) {
     anamag({{{"Codice", "A1"}, {"GiacenzaIniziale", "1"}}});
     press("ButtonCreaApe");
     EXPECT_TRUE(ui.shown("Impostare prima una data di apertura"));
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_FALSE(ui.runSummaries().back().completed);
     EXPECT_EQ(value("SELECT COUNT(*) FROM MOVMAG"), "0");
 }
 
@@ -551,8 +560,13 @@ TEST_F(Openings, ConsolidaAperturaChecksItsFieldsBeforeWriting) {
         set("EditIDApertura", c.id);
         set("EditDataApertura", c.opening);
         set("EditDataChiusura", c.closing);
+        ui.clearRecords();
         press("Button11");
         EXPECT_TRUE(ui.shown(c.message)) << c.message;
+        // Refused before it began: the run ends failed, with nothing read.
+        ASSERT_EQ(ui.runSummaries().size(), 1u) << c.message;
+        EXPECT_FALSE(ui.runSummaries().back().completed) << c.message;
+        EXPECT_EQ(ui.runSummaries().back().read, 0) << c.message;
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM APERTUREMAG"), "0");
     EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "0");

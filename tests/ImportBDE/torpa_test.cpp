@@ -1,12 +1,20 @@
 // The Torpa page on real Paradox tables, a real company database and a real
 // second archive: the birthplace and reference-amount rules, the family of
 // the second archive, treatment plans (whole or not at all, not twice), and a
-// second archive that is not there. Customers and invoices are replayed by
-// the scenario files of tests/scenarios/torpa.
+// second archive that is not there, the statement an invoice leaves in
+// errore.sql. Customers and invoices are replayed by the scenario files of
+// tests/scenarios/torpa.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "ImportBDE/torpa.h"
+#include "common/text.h"
 #include "support/import_workspace.h"
+#include "support/tempdir.h"
 
 using namespace brivona;
 using namespace brivona::importbde::torpa;
@@ -156,6 +164,64 @@ TEST_F(Torpa, ArchiveFamilyStopsBeforeWritingOnAMissingTableOrField) {
     press("ButtonTorpaImportPrestazioni");
     EXPECT_TRUE(logHasLine("Il campo DataUltimoAggiornamento non è presente nella tabella PRESTAZ"));
     EXPECT_EQ(archiveRows("SELECT COUNT(*) FROM T_PRESTAZ"), (Rows{{"0"}}));
+}
+
+// --- Invoices --------------------------------------------------------------------------
+
+// An invoice row that is not written leaves its statement in errore.sql of
+// the current folder, values rendered in, replacing the one before: a
+// reference to an earlier invoice whose amount cannot be read (the row with
+// the text found in place of the amount), a row the database refuses.
+TEST_F(Torpa, AnInvoiceRowNotWrittenLeavesItsStatementInErroreSql) {
+    writeTorpa("FATTURE", legacyTable("FATTURE.DB",
+                                      {"DataDocumento D key", "NumeroDocumento I key", "CodiceInterno I key",
+                                       "CodiceCliente I", "TotaleImponibile $", "PercIva N", "TotaleImposta $",
+                                       "Bollo $", "TotaleDocumento $", "Note A60", "PercRitAcc N", "TotaleRitAcc $",
+                                       "TotaleDaPagare $", "Registrata L", "Stampata L", "ScontoIncondiz $",
+                                       "PCognome A40", "PNome A40", "PIndirizzo A40", "PCap A5", "PLocalita A40",
+                                       "PProvincia A2"},
+                                      {{"20/01/2011", "3", "103", "8", "50", "", "", "", "50", "", "", "", "", "",
+                                        "", "", "", "", "", "", "", ""}}));
+    const struct {
+        const char* quantity;
+        const char* description;
+        std::vector<std::string> saved;  // in errore.sql
+    } cases[] = {
+        {"", "FT N. 9 DEL 01/01/2011 E. saldo",
+         {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA, QUANTITA, DESCRIZIONE,", "'FT N. 9 DEL 01/01/2011 E',",
+          "'saldo',"}},
+        {"tre", "Impianto", {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA, QUANTITA, DESCRIZIONE,", "'tre',"}},
+    };
+    TempDir cwd;
+    const auto previous = std::filesystem::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        writeTorpa("FATTURE/RIGHEF",
+                   legacyTable("RIGHEF.DB",
+                               {"CodiceInterno I key", "NRiga S key", "Quantita A20", "Descrizione A60",
+                                "PrezzoUnitario $", "PrezzoTotale $"},
+                               {{"103", "1", c.quantity, c.description, "", "50"}}));
+        ui.clearRecords();
+        std::filesystem::current_path(cwd.path());
+        press("Button36");
+        std::filesystem::current_path(previous);
+        EXPECT_TRUE(ui.shown("Impossibile aggiungere riga"));
+        EXPECT_TRUE(logHasLine("Fattura 3 del 20/01/2011 non importata"));
+        EXPECT_EQ(value("SELECT COUNT(*) FROM FATTURE"), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM RIGHE"), "0");
+
+        std::ifstream in(cwd.file("errore.sql"), std::ios::binary);
+        ASSERT_TRUE(in) << "no errore.sql";
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<std::string> lines = split(text.str(), '\n');
+        for (auto& l : lines)
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+        for (const auto& line : c.saved)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << text.str();
+        EXPECT_NE(text.str().find("\r\n"), std::string::npos);
+        std::filesystem::remove(cwd.file("errore.sql"));
+    }
 }
 
 // --- Treatment plans ----------------------------------------------------------------
