@@ -102,7 +102,7 @@ const LegacyCodeField kLegacyCodeFields[] = {
 };
 
 // The runs of the page: the figures, the completion and the rollback of the
-// run conventions, on a transaction the command gives.
+// run conventions, on the session's transaction or on one the command gives.
 class MaintenanceRun : public Run {
 public:
     using Run::Run;
@@ -529,8 +529,8 @@ void convertCustomerCodes(TFormImport& form) {
         for (const auto& line : narrow) host.logAppend(line);
         if (!collisions.empty() || !narrow.empty()) {
             interrupted(!collisions.empty()
-                            ? "Conversione non eseguita: " + std::to_string(collisions.size()) +
-                                  " codici clienti diventerebbero uguali a codici già esistenti (vedere il log)"
+                            ? "Conversione non eseguita: alcuni codici clienti diventerebbero uguali a codici già "
+                              "esistenti (vedere il log)"
                             : "Conversione non eseguita: campi dell'archivio legacy troppo corti per i nuovi codici "
                               "(vedere il log)");
             return;
