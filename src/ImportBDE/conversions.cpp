@@ -4,11 +4,12 @@
 // "Conversione formattazione codice clienti" widens the customer codes of
 // the current width with zeros in front, in every column of the company
 // database, of the statistics database and of the legacy archive that holds
-// one. Each database column converts in a transaction of its own, so a
-// column that fails is left as it was and the others are still converted;
-// the legacy tables follow only when every database column went through,
-// and a legacy table that fails midway is put back from the copy of its
-// files taken before it was touched.
+// one. Before anything changes, a customer whose widened code is already
+// another customer's stops the conversion: the two would become one. Each
+// database converts all its columns or none of them, and the two are
+// committed together; the legacy tables follow only then, and a legacy
+// table that fails midway is put back from the copy of its files taken
+// before it was touched.
 //
 // "Converti campo NOTE agenda" turns CONTATT.NOTE into a text blob and puts
 // the agenda's columns in their fixed order.
@@ -28,6 +29,8 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "legacy/legacy.h"
+#include "common/settings.h"
+#include "session/location.h"
 #include "session/tabx.h"
 
 namespace brivona::importbde {
@@ -98,13 +101,51 @@ const LegacyCodeField kLegacyCodeFields[] = {
     {"STAMPE\\INTSCAC", "INTSCAC.DB", "CodiceCliFor"},
 };
 
-// The conversions report through the run conventions (the figures, the
-// completion) without writing on the run's own transaction: each column has
-// its own.
+// The runs of the page: the figures, the completion and the rollback of the
+// run conventions, on the session's transaction or on one the command gives.
 class MaintenanceRun : public Run {
 public:
     using Run::Run;
-    bool complete() { return commit(true); }
+    bool complete(bool retaining = true) { return commit(retaining); }
+
+    // Executes `sql` on `tr`. On the run's own transaction the rows it
+    // changes are counted as written. A statement the database refuses is
+    // counted as rejected and reported with its lines and the database's
+    // text; false, with `failedLines` and `errorText` filled.
+    bool update(fb::Transaction& tr, const std::string& sql, const fb::Params& params,
+                std::vector<std::string>& failedLines, std::string& errorText) {
+        if (&tr == &transaction()) return tryExecute(sql, params, failedLines, &errorText);
+        std::optional<fb::Statement> st;
+        try {
+            st.emplace(tr, sql);
+            st->execute(params);
+            return true;
+        } catch (const fb::Error& e) {
+            errorText = e.text();
+            failedLines = statementLines(st ? &*st : nullptr, sql, params);
+            rejected(failedLines, e);
+            return false;
+        }
+    }
+};
+
+// A transaction of the command that is rolled back on every way out but
+// its commit (a transaction left active would be committed when it goes).
+class OwnTransaction {
+public:
+    explicit OwnTransaction(fb::Database& db) : tr_(db, {"isc_tpb_concurrency", "isc_tpb_nowait"}) {}
+    ~OwnTransaction() {
+        try {
+            if (tr_.active()) tr_.rollback();
+        } catch (const fb::Error&) {
+        }
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+    fb::Transaction& operator*() { return tr_; }
+
+private:
+    fb::Transaction tr_;
 };
 
 enum class Outcome { Converted, Skipped, Failed };
@@ -117,7 +158,6 @@ struct Widths {
     std::string prefix() const { return next > current ? std::string(std::size_t(next - current), '0') : ""; }
 };
 
-// NormalizzaCampoDB: one column of a Firebird table, in a transaction of its own.
 // The tables and columns a database has ("TABLE.COLUMN"), read once per run.
 std::set<std::string> relationFields(fb::Database& db) {
     std::set<std::string> out;
@@ -134,52 +174,64 @@ std::set<std::string> relationFields(fb::Database& db) {
     return out;
 }
 
-Outcome NormalizzaCampoDB(RunHost& host, fb::Database& db, const std::set<std::string>& names, const CodeColumn& c,
-                          const Widths& w, long long& converted) {
+// The customers whose code, widened, would be the code of another customer:
+// (code, widened code), in code order. Nothing when the company has no
+// customer table.
+std::vector<std::pair<std::string, std::string>> codeCollisions(fb::Transaction& tr,
+                                                                const std::set<std::string>& names,
+                                                                const Widths& w) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!names.count("CLIENTI.CODICE")) return out;
+    fb::Statement st(tr,
+                     "SELECT A.CODICE, CAST(? AS VARCHAR(10))||A.CODICE\nFROM CLIENTI A\n"
+                     "WHERE (CHAR_LENGTH(A.CODICE)=?)\n"
+                     "AND EXISTS(SELECT 1 FROM CLIENTI B WHERE B.CODICE=CAST(? AS VARCHAR(10))||A.CODICE)\n"
+                     "ORDER BY A.CODICE");
+    st.execute({w.prefix(), std::to_string(w.current), w.prefix()});
+    while (st.next()) out.emplace_back(st.asString(0), st.asString(1));
+    return out;
+}
+
+// NormalizzaCampoDB: one column of a Firebird table, on `tr`, which the
+// command commits or rolls back with the other columns of its database.
+Outcome NormalizzaCampoDB(RunHost& host, MaintenanceRun& run, fb::Transaction& tr, const std::set<std::string>& names,
+                          const CodeColumn& c, const Widths& w) {
     const std::string table = c.table, column = c.column, extra = c.extra;
     host.logAppend("Analisi tabella " + quoted(table) + ", campo " + quoted(column));
-    fb::Transaction tr(db, {"isc_tpb_concurrency", "isc_tpb_nowait"});
+    if (!names.count(table)) {
+        host.logAppend("Tabella non trovata");
+        return Outcome::Skipped;
+    }
+    if (!names.count(table + "." + column)) {
+        host.logAppend("Campo non trovato");
+        return Outcome::Skipped;
+    }
     const std::string where = "WHERE (" + column + " IS NOT NULL)\nAND(CHAR_LENGTH(" + column + ")=?)" +
                               (extra.empty() ? "" : "\n" + extra);
+    long long count = 0;
+    {
+        fb::Statement st(tr, "SELECT COUNT(*) AS TOT\nFROM " + table + "\n" + where);
+        st.execute({std::to_string(w.current)});
+        count = st.next() ? st.asInt64(0) : 0;
+    }
+    if (count == 0) {
+        host.logAppend("Non sono stati rilevati record da normalizzare");
+        return Outcome::Skipped;
+    }
+    // The rows of the company database are the run's records.
+    if (&tr == &run.transaction())
+        for (long long i = 0; i < count; ++i) run.recordRead();
     const std::string update = "UPDATE " + table + " SET\n" + column + "=CAST(? AS VARCHAR(10))||" + column + "\n" + where;
-    const fb::Params updateParams = {w.prefix(), std::to_string(w.current)};
-    fb::Statement* failing = nullptr;
-    std::optional<fb::Statement> st;
-    try {
-        if (!names.count(table)) {
-            host.logAppend("Tabella non trovata");
-            return Outcome::Skipped;
-        }
-        if (!names.count(table + "." + column)) {
-            host.logAppend("Campo non trovato");
-            return Outcome::Skipped;
-        }
-        st.emplace(tr, "SELECT COUNT(*) AS TOT\nFROM " + table + "\n" + where);
-        st->execute({std::to_string(w.current)});
-        const long long count = st->next() ? st->asInt64(0) : 0;
-        st.reset();
-        if (count == 0) {
-            host.logAppend("Non sono stati rilevati record da normalizzare");
-            tr.rollback();
-            return Outcome::Skipped;
-        }
-        st.emplace(tr, update);
-        failing = &*st;
-        st->execute(updateParams);
-        tr.commit();
-        converted += count;
-        host.logAppend("Normalizzati " + std::to_string(count) + " record");
-        return Outcome::Converted;
-    } catch (const fb::Error& e) {
-        try {
-            tr.rollback();
-        } catch (const fb::Error&) {
-        }
+    std::vector<std::string> lines;
+    std::string error;
+    if (!run.update(tr, update, {w.prefix(), std::to_string(w.current)}, lines, error)) {
         host.ui().error("Errore interno durante la normalizzazione");
-        host.logAppend(e.text());
-        for (const auto& line : statementLines(failing, update, updateParams)) host.logAppend(line);
+        host.logAppend(error);
+        for (const auto& line : lines) host.logAppend(line);
         return Outcome::Failed;
     }
+    host.logAppend("Normalizzati " + std::to_string(count) + " record");
+    return Outcome::Converted;
 }
 
 // --- Legacy tables --------------------------------------------------------------
@@ -244,7 +296,37 @@ bool relocate(legacy::Table& table, const Locator& where) {
 }
 
 // NormalizzaCampoParadox: one field of a legacy table.
-Outcome NormalizzaCampoParadox(RunHost& host, const LegacyCodeField& l, const Widths& w, long long& converted) {
+// A text field narrower than the new width would cut the codes: the line
+// that says so, or "" when the field can hold them.
+std::string narrowField(const legacy::Table& table, int field, const LegacyCodeField& l, const Widths& w) {
+    const legacy::FieldInfo& info = table.fieldInfo(field);
+    if (info.type != legacy::FieldType::Alpha || info.size >= w.next) return {};
+    return "Il campo " + std::string(l.field) + " di " + l.file + " contiene al massimo " + std::to_string(info.size) +
+           " caratteri: impossibile portare i codici a " + std::to_string(w.next);
+}
+
+// The legacy fields too narrow for the new width, one line each; a table
+// that cannot be read here is left to its own conversion, which says why.
+std::vector<std::string> narrowLegacyFields(RunHost& host, const Widths& w) {
+    std::vector<std::string> out;
+    for (const LegacyCodeField& l : kLegacyCodeFields) {
+        const std::string folder = workFolder(host.session(), l.folder);
+        if (!folderExists(folder) || !legacy::Table::exists(folder, l.file)) continue;
+        legacy::Table table;
+        try {
+            table.open(folder, l.file);
+            const int field = table.fieldIndex(l.field);
+            if (field >= 0)
+                if (std::string line = narrowField(table, field, l, w); !line.empty()) out.push_back(line);
+        } catch (const legacy::Error&) {
+        }
+        table.close();
+    }
+    legacy::releaseUnusedConnections();
+    return out;
+}
+
+Outcome NormalizzaCampoParadox(RunHost& host, const LegacyCodeField& l, const Widths& w) {
     const std::string folder = workFolder(host.session(), l.folder);
     host.logAppend("Analisi tabella " + quoted(l.file) + " in " + quoted(folder) + ", campo " + quoted(l.field));
     if (!folderExists(folder)) {
@@ -265,11 +347,8 @@ Outcome NormalizzaCampoParadox(RunHost& host, const LegacyCodeField& l, const Wi
             host.logAppend("Campo non trovato");
             return Outcome::Skipped;
         }
-        // A text field narrower than the new width would cut the codes: nothing is changed.
-        const legacy::FieldInfo& info = table.fieldInfo(field);
-        if (info.type == legacy::FieldType::Alpha && info.size < w.next) {
-            host.logAppend("Il campo " + std::string(l.field) + " contiene al massimo " + std::to_string(info.size) +
-                           " caratteri: impossibile portare i codici a " + std::to_string(w.next));
+        if (std::string line = narrowField(table, field, l, w); !line.empty()) {
+            host.logAppend(line);
             return Outcome::Failed;
         }
         // The records to change, found first: a key field that changes moves its record.
@@ -341,13 +420,53 @@ Outcome NormalizzaCampoParadox(RunHost& host, const LegacyCodeField& l, const Wi
         return Outcome::Failed;
     }
     legacy::releaseUnusedConnections();
-    converted += static_cast<long long>(records.size());
     host.logAppend("Normalizzati " + std::to_string(records.size()) + " record");
     return Outcome::Converted;
 }
 
 // --- The commands ---------------------------------------------------------------
 
+enum class StatisticsArchive { Connected, Missing, Unreachable };
+
+// Connects IBDatabaseFBStat to the database "ArchivioStat" names, through
+// the database-location procedure but never creating it: a conversion on a
+// new empty database would convert nothing and say it went well. A local
+// file that is not there (and no dati.ini beside it telling where it is)
+// is not looked for any further.
+StatisticsArchive connectStatisticsArchive(TFormImport& form, std::string& missing) {
+    fb::Database& db = form.IBDatabaseFBStat;
+    db.disconnect();
+    const std::string database = form.Sessione.GetV("ArchivioStat");
+    const auto sep = database.find_last_of("\\/:");
+    const std::string folder = sep == std::string::npos ? std::string{} : database.substr(0, sep + 1);
+    const std::string file = sep == std::string::npos ? database : database.substr(sep + 1);
+    const std::string place = cartellaAssoluta(folder) + file;
+    if (!haServer(place) && firebirdName(place) && !fileExists(*firebirdName(place)) &&
+        !fileExists(percorsoDatiIni(folder))) {
+        missing = resolvePath(*firebirdName(place));
+        return StatisticsArchive::Missing;
+    }
+    OpzioniApertura options;
+    options.tentativo = [](fb::Database& d, const std::string& name) {
+        try {
+            connettiNome(d, name);
+            return EsitoTentativo::Aperto;
+        } catch (const fb::Error&) {
+            return EsitoTentativo::Fallito;
+        }
+    };
+    const Credentials credentials = defaultCredentials();
+    return ApriDatabase(db, folder, file, credentials.user, credentials.password, form.ui(), options)
+               ? StatisticsArchive::Connected
+               : StatisticsArchive::Unreachable;
+}
+
+// The conversion of the databases is all or nothing: the company columns on
+// one transaction, the statistics columns on another, both committed only
+// when every column went through and nothing was refused before (a widened
+// code that is already another customer's, a legacy field too narrow for
+// the new width). The legacy tables follow once the databases are
+// committed, each put back as it was when it fails.
 void convertCustomerCodes(TFormImport& form) {
     RunHost& host = form;
     host.logClear();
@@ -361,59 +480,108 @@ void convertCustomerCodes(TFormImport& form) {
         return;
     }
     form.IBDatabaseFBStat.disconnect();
-    const bool statistics = !form.Sessione.GetV("ArchivioStat").empty();
-    if (statistics && !form.connectStatistics()) {
-        host.ui().error("Impossibile connettersi all'archivio stat");
-        return;
+    if (!form.Sessione.GetV("ArchivioStat").empty()) {
+        std::string missing;
+        switch (connectStatisticsArchive(form, missing)) {
+            case StatisticsArchive::Connected: break;
+            case StatisticsArchive::Missing:
+                host.ui().error("Impossibile connettersi all'archivio stat: l'archivio " + missing +
+                                " non è stato trovato");
+                return;
+            case StatisticsArchive::Unreachable:
+                host.ui().error("Impossibile connettersi all'archivio stat");
+                return;
+        }
     }
     if (!host.ui().confirm("Avviare la formattazione del codice cliente su " + std::to_string(w.next) +
                            " caratteri?"))
         return;
 
-    MaintenanceRun run(host);
+    OwnTransaction company(form.Sessione.IBDatabase1);
+    std::optional<OwnTransaction> statistics;
+    if (form.IBDatabaseFBStat.connected()) statistics.emplace(form.IBDatabaseFBStat);
+    MaintenanceRun run(host, *company);
     host.logAppend("Inizio normalizzazione");
+    // Nothing of the databases is kept: the line that says so, the run
+    // rolled back, and the error box when one has not been shown yet.
+    auto interrupted = [&](const std::string& box) {
+        run.abandon();
+        if (statistics) (**statistics).rollback();
+        host.setProgress(0);
+        host.logAppend("Normalizzazione interrotta: nessun codice cliente è stato modificato");
+        if (!box.empty()) host.ui().error(box);
+    };
+
     std::vector<std::string> done, failed;
-    long long converted = 0;
     const std::size_t total = std::size(kCodeColumns) + std::size(kLegacyCodeFields);
     std::size_t step = 0;
-    std::set<std::string> companyNames, statisticsNames;
     try {
-        companyNames = relationFields(form.Sessione.IBDatabase1);
-        if (form.IBDatabaseFBStat.connected()) statisticsNames = relationFields(form.IBDatabaseFBStat);
+        const std::set<std::string> companyNames = relationFields(form.Sessione.IBDatabase1);
+        const std::set<std::string> statisticsNames =
+            statistics ? relationFields(form.IBDatabaseFBStat) : std::set<std::string>{};
+
+        // Before anything changes.
+        const auto collisions = codeCollisions(*company, companyNames, w);
+        for (const auto& [code, widened] : collisions)
+            host.logAppend("Il codice cliente " + quoted(code) + " diventerebbe " + quoted(widened) +
+                           ", che è già il codice di un altro cliente");
+        const std::vector<std::string> narrow = narrowLegacyFields(host, w);
+        for (const auto& line : narrow) host.logAppend(line);
+        if (!collisions.empty() || !narrow.empty()) {
+            interrupted(!collisions.empty()
+                            ? "Conversione non eseguita: alcuni codici clienti diventerebbero uguali a codici già "
+                              "esistenti (vedere il log)"
+                            : "Conversione non eseguita: campi dell'archivio legacy troppo corti per i nuovi codici "
+                              "(vedere il log)");
+            return;
+        }
+
+        for (const CodeColumn& c : kCodeColumns) {
+            run.progress(static_cast<long long>(++step), static_cast<long long>(total));
+            const bool inCompany = c.archive == Archive::Company;
+            if (!inCompany && !statistics) continue;
+            fb::Transaction& tr = inCompany ? *company : **statistics;
+            const Outcome o = NormalizzaCampoDB(host, run, tr, inCompany ? companyNames : statisticsNames, c, w);
+            if (o == Outcome::Converted) done.push_back(std::string(inCompany ? "" : "stat ") + c.table + "." + c.column);
+            if (o == Outcome::Failed) {
+                interrupted({});
+                return;
+            }
+        }
     } catch (const fb::Error& e) {
-        run.abandon();
         host.logAppend(e.text());
-        host.ui().error("Errore interno durante la normalizzazione");
+        interrupted("Errore interno durante la normalizzazione");
         return;
     }
-    for (const CodeColumn& c : kCodeColumns) {
-        run.progress(static_cast<long long>(++step), static_cast<long long>(total));
-        if (c.archive == Archive::Statistics && !form.IBDatabaseFBStat.connected()) continue;
-        const bool company = c.archive == Archive::Company;
-        fb::Database& db = company ? form.Sessione.IBDatabase1 : form.IBDatabaseFBStat;
-        const std::string name = std::string(company ? "" : "stat ") + c.table + "." + c.column;
-        const Outcome o = NormalizzaCampoDB(host, db, company ? companyNames : statisticsNames, c, w, converted);
-        if (o == Outcome::Converted) done.push_back(name);
-        if (o == Outcome::Failed) failed.push_back(name);
-    }
-    if (failed.empty()) {
-        for (const LegacyCodeField& l : kLegacyCodeFields) {
-            run.progress(static_cast<long long>(++step), static_cast<long long>(total));
-            const std::string name = std::string(l.folder) + "\\" + l.file + "." + l.field;
-            const Outcome o = NormalizzaCampoParadox(host, l, w, converted);
-            if (o == Outcome::Converted) done.push_back(name);
-            if (o == Outcome::Failed) failed.push_back(name);
+    // The statistics first: when they cannot be kept, neither is the company.
+    if (statistics) {
+        try {
+            (**statistics).commit();
+        } catch (const fb::Error& e) {
+            host.logAppend("Errore nella conferma dei dati dell'archivio stat: " + e.text());
+            interrupted("Elaborazione fallita");
+            return;
         }
-    } else {
-        host.logAppend("Tabelle dell'archivio legacy non convertite: la conversione del database non è riuscita "
-                       "per tutte le colonne");
     }
-    run.countWritten(converted);
-    for (std::size_t i = 0; i < failed.size(); ++i) run.recordRejected();
+    if (!run.complete(false)) {
+        // Rolled back and shown by the run; the statistics are committed already.
+        host.logAppend("Normalizzazione interrotta");
+        return;
+    }
+
+    for (const LegacyCodeField& l : kLegacyCodeFields) {
+        run.progress(static_cast<long long>(++step), static_cast<long long>(total));
+        const std::string name = std::string(l.folder) + "\\" + l.file + "." + l.field;
+        const Outcome o = NormalizzaCampoParadox(host, l, w);
+        if (o == Outcome::Converted) done.push_back(name);
+        if (o == Outcome::Failed) {
+            failed.push_back(name);
+            run.recordRejected();
+        }
+    }
     host.logAppend("Colonne convertite: " + (done.empty() ? std::string("nessuna") : join(done, ", ")));
     if (!failed.empty()) host.logAppend("Colonne non convertite per errore: " + join(failed, ", "));
     host.setProgress(0);
-    run.complete();
     host.logAppend("Normalizzazione terminata");
     host.ui().information("Elaborazione completata");
 }

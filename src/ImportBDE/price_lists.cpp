@@ -9,6 +9,7 @@
 // up, updates it and inserts it with the same key values (the free-text form
 // of the source codes, an empty code matching a NULL one), so running it
 // again updates what the first run inserted instead of adding it twice.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,26 +27,49 @@ using namespace brivona::contract;
 namespace {
 
 constexpr auto A = ValueForm::FreeText;
-constexpr auto N3 = ValueForm::NumberFixed3;  // "%10.3f"
+// Numbers are bound as they are read: the column keeps the decimals its
+// scale holds (PRLISTINO 12.3456, CAMBIO 1.123456).
+constexpr auto N = ValueForm::NumberDot;
+constexpr auto T = ValueForm::FreeTextTrimmed;
 
 // The columns of LISTINO that the merge copies, by the source's column of
-// the same name, in the order of the statement. CODICEART3 is written only
-// when an entry is new: an entry already there keeps its own.
+// the same name, in the order of the statement, with the form of each in a
+// new entry and in the update of an entry already there. A new entry gets
+// its texts trimmed; an update writes the notes, the infos and the
+// classifications as they are read, and NULL for an empty description.
+// CODICEART3 is written only when an entry is new: an entry already there
+// keeps its own.
 struct MergeColumn {
     const char* column;
-    ValueForm form;
-    bool onInsertOnly = false;
+    ValueForm onInsert;
+    std::optional<ValueForm> onUpdate;
 };
 const std::vector<MergeColumn> kMergeColumns = {
-    {"CODICEART2", A},        {"CODICEART3", A, true},  {"DESCRIZIONE", ValueForm::KeyAccented},
-    {"PRLISTINO", N3},        {"SCONTO1", N3},          {"SCONTO2", N3},
-    {"SCONTO3", N3},          {"PRACQNETTO", N3},       {"PERCONERI", N3},
-    {"NETPIUONER", N3},       {"PERCRICVEN", N3},       {"PREZZOVEN", N3},
-    {"NOTE", A},              {"INFO1", A},             {"INFO2", A},
-    {"INFO3", A},             {"INFO4", N3},            {"INFO5", N3},
-    {"INFO6", N3},            {"CLASSIFICAZIONE1", A},  {"CLASSIFICAZIONE2", A},
-    {"CLASSIFICAZIONE3", A},  {"CLASSIFICAZIONE4", A},  {"CLASSIFICAZIONE5", A},
-    {"CLASSIFICAZIONE6", A},
+    {"CODICEART2", A, A},
+    {"CODICEART3", A, std::nullopt},
+    {"DESCRIZIONE", ValueForm::KeyAccented, A},
+    {"PRLISTINO", N, N},
+    {"SCONTO1", N, N},
+    {"SCONTO2", N, N},
+    {"SCONTO3", N, N},
+    {"PRACQNETTO", N, N},
+    {"PERCONERI", N, N},
+    {"NETPIUONER", N, N},
+    {"PERCRICVEN", N, N},
+    {"PREZZOVEN", N, N},
+    {"NOTE", T, ValueForm::Text},
+    {"INFO1", T, ValueForm::Text},
+    {"INFO2", T, ValueForm::Text},
+    {"INFO3", T, ValueForm::Text},
+    {"INFO4", N, N},
+    {"INFO5", N, N},
+    {"INFO6", N, N},
+    {"CLASSIFICAZIONE1", T, ValueForm::Text},
+    {"CLASSIFICAZIONE2", T, ValueForm::Text},
+    {"CLASSIFICAZIONE3", T, ValueForm::Text},
+    {"CLASSIFICAZIONE4", T, ValueForm::Text},
+    {"CLASSIFICAZIONE5", T, ValueForm::Text},
+    {"CLASSIFICAZIONE6", A, ValueForm::Text},
 };
 
 const char* const kCountEntry =
@@ -85,8 +109,8 @@ void mergePriceList(TFormImport& form) {
                          ColumnMap("CODICE", Source::Field, A), ColumnMap("CODICEFORN", Source::Field, A)};
     ColumnMaps set;
     for (const auto& c : kMergeColumns) {
-        insert.emplace_back(c.column, Source::Field, c.form);
-        if (!c.onInsertOnly) set.emplace_back(c.column, Source::Field, c.form);
+        insert.emplace_back(c.column, Source::Field, c.onInsert);
+        if (c.onUpdate) set.emplace_back(c.column, Source::Field, *c.onUpdate);
     }
     insert[2].lineBreak = true;
     ColumnMaps where = {ColumnMap("CODICE", Source::Field, ValueForm::KeyAccented).nullAsEmpty(),
@@ -142,8 +166,9 @@ void copyLegacyPriceList(TFormImport& form) {
     legacy::Table& table = form.TableBDE;
     if (!run.openLegacy(table, legacyFolder(form.Sessione, "LISTINO"), "LISTINO.DB", "LISTINO")) return;
 
-    // Fields 0-2 codes, 3 and 4 the description, 5-16 prices (numbers when
-    // the field is a floating-point one), 17 the notes.
+    // Fields 0-2 codes, 3 and 4 the description, 5-16 prices and the
+    // currency (numbers when the field is a floating-point one, trimmed text
+    // otherwise), 17 the notes.
     auto numeric = [&](int p) {
         if (p >= table.fieldCount()) return false;
         const auto t = table.fieldInfo(p).type;
@@ -158,7 +183,7 @@ void copyLegacyPriceList(TFormImport& form) {
                                   "SCONTO1",        "SCONTO2",      "SCONTO3",    "PRACQNETTO",
                                   "PERCONERI",      "NETPIUONER",   "PERCRICVEN", "PREZZOVEN"};
     for (int i = 0; i < 12; ++i)
-        columns.push_back(ColumnMap(prices[i], Source::Position, numeric(5 + i) ? N3 : A).at(5 + i));
+        columns.push_back(ColumnMap(prices[i], Source::Position, numeric(5 + i) ? N : T).at(5 + i));
     columns.push_back(ColumnMap("NOTE", Source::Position, ValueForm::Text).at(17));
     InsertWriter writer("LISTINO", columns,
                         InsertOptions()

@@ -133,6 +133,7 @@ fb::Param sqlValue(ValueForm form, const std::string& text) {
         case ValueForm::Native: return fb::nullIfEmpty(text);
         case ValueForm::FreeText:
         case ValueForm::Converted: return fb::nullIfEmpty(SostituisciApici(text));
+        case ValueForm::FreeTextTrimmed: return fb::nullIfEmpty(SostituisciApici(trim(text)));
         case ValueForm::ExtensionCode: return text.empty() ? std::string("0") : SostituisciApici(text);
         case ValueForm::NumberDot: return fb::nullIfEmpty(replaceAll(text, ",", "."));
         case ValueForm::NumberFixed3: {

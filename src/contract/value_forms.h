@@ -44,6 +44,7 @@ enum class ValueForm {
     KeyAccented,     // as Key, apostrophes turned into the acute accent
     Text,            // the text as read; NULL when empty
     FreeText,        // apostrophes turned into the acute accent; NULL when empty
+    FreeTextTrimmed, // as FreeText, blanks off both ends first
     ExtensionCode,   // an article code's extension: as FreeText, "0" when empty
     NumberDot,       // every "," turned into "."; NULL when empty
     NumberFixed3,    // a number with three decimals and "." ("%10.3f" trimmed: 12,5 -> 12.500);

@@ -1,7 +1,9 @@
 // The maintenance conversions of the page "Altro" on a real embedded company
 // database, a real statistics database and real Paradox tables: which codes
-// widen, a second run, missing tables, a column that fails alone, a legacy
-// table put back as it was, and the agenda notes turned into a text blob.
+// widen and what the run counts, a second run, missing tables, a failing
+// column that leaves every database as it was, a statistics database that is
+// not there, a legacy table put back as it was, and the agenda notes turned
+// into a text blob.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +77,13 @@ TEST_F(Conversions, FourToSixWidensOnlyTheCodesOfFourCharactersEverywhere) {
     EXPECT_EQ(legacyColumn("SCADCLI", "SCADCLI.DB", 1), (Rows{{"000123"}, {"123"}, {"01234"}, {"000456"}, {""}}));
     EXPECT_EQ(legacyColumn("STAMPE/INTSCAC", "INTSCAC.DB", 0), (Rows{{"000001"}, {"000123"}, {"009999"}}));
     EXPECT_EQ(legacyColumn("STAMPE/INTSCAC", "INTSCAC.DB", 1), (Rows{{"a"}, {"b"}, {"c"}}));
+    // The figures are rows of the company database (a customer, a delivery
+    // note), not of the statistics database or the legacy tables.
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_EQ(ui.runSummaries()[0].read, 2);
+    EXPECT_EQ(ui.runSummaries()[0].written, 2);
+    EXPECT_EQ(ui.runSummaries()[0].rejected, 0);
+    EXPECT_TRUE(ui.runSummaries()[0].completed);
 
     convert(4, 6);
     EXPECT_TRUE(logHasLine("Non sono stati rilevati record da normalizzare"));
@@ -82,16 +91,38 @@ TEST_F(Conversions, FourToSixWidensOnlyTheCodesOfFourCharactersEverywhere) {
     EXPECT_EQ(rows("SELECT CODICE FROM CLIENTI ORDER BY CODICE"), widened);
 }
 
-TEST_F(Conversions, AFailingColumnIsLeftWholeTheOthersAreConvertedAndTheLegacyTablesWait) {
+TEST_F(Conversions, AFailingColumnLeavesEveryDatabaseAndTheLegacyTablesAsTheyWere) {
+    // CLIENTI goes first and would go through; the delivery notes cannot take six characters.
     exec("ALTER TABLE DDT ADD CONSTRAINT CK_DDT_CLIENTE CHECK (CHAR_LENGTH(CODICECLIENTE) <= 5)");
     convert(4, 6);
     EXPECT_TRUE(ui.shown("Errore interno durante la normalizzazione"));
-    EXPECT_TRUE(logHas("Colonne non convertite per errore: DDT.CODICECLIENTE"));
-    EXPECT_EQ(rows("SELECT CODICECLIENTE FROM DDT WHERE CODICECLIENTE IS NOT NULL ORDER BY 1"),
-              (Rows{{"000456"}, {"0123"}, {"01234"}, {"123"}}));
-    EXPECT_EQ(rows("SELECT CODICE FROM CLIENTI WHERE CODICE='000123'"), (Rows{{"000123"}}));
-    EXPECT_EQ(queryRows(statDb, "SELECT COUNT(*) FROM STATVEN WHERE CLIENTE='000123'"), (Rows{{"1"}}));
+    EXPECT_FALSE(ui.shown("Elaborazione completata"));
+    EXPECT_TRUE(logHasLine("Normalizzazione interrotta: nessun codice cliente è stato modificato"));
+    const Rows untouched = {{"000456"}, {"0123"}, {"01234"}, {"123"}};
+    EXPECT_EQ(rows("SELECT CODICE FROM CLIENTI ORDER BY CODICE"), untouched);
+    EXPECT_EQ(rows("SELECT CODICECLIENTE FROM DDT WHERE CODICECLIENTE IS NOT NULL ORDER BY 1"), untouched);
+    EXPECT_EQ(queryRows(statDb, "SELECT CLIENTE FROM STATVEN ORDER BY 1"), untouched);
     EXPECT_EQ(legacyColumn("SCADCLI", "SCADCLI.DB", 1)[0], (std::vector<std::string>{"0123"}));
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_FALSE(ui.runSummaries()[0].completed);
+    EXPECT_EQ(ui.runSummaries()[0].written, 0);
+    ASSERT_EQ(ui.rejectedRecords().size(), 1u);
+    EXPECT_NE(ui.rejectedRecords()[0].error.find("CK_DDT_CLIENTE"), std::string::npos);
+
+    // Without the constraint the same conversion goes through whole.
+    exec("ALTER TABLE DDT DROP CONSTRAINT CK_DDT_CLIENTE");
+    convert(4, 6);
+    EXPECT_TRUE(ui.shown("Elaborazione completata"));
+    EXPECT_EQ(rows("SELECT CODICECLIENTE FROM DDT WHERE CODICECLIENTE='000123'"), (Rows{{"000123"}}));
+}
+
+TEST_F(Conversions, AStatisticsDatabaseThatIsNotThereIsNamedAndNotCreated) {
+    const std::string missing = host.dir() + "stat/altro.fdb";
+    host.setParam(1, "ArchivioStat", missing);
+    convert(4, 6);
+    EXPECT_TRUE(ui.shown("Impossibile connettersi all'archivio stat: l'archivio " + missing + " non è stato trovato"));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='0123'"), "1");
 }
 
 TEST_F(Conversions, ALegacyTableThatFailsMidwayIsPutBackAsItWas) {

@@ -18,7 +18,7 @@ namespace {
 // description parts 3-4, prices 5-16 (6 the currency code), notes 17.
 const LegacyLayout kListinoLayout = {
     {"Codice", "A20"},       {"CodiceFornitore", "A6"}, {"CodiceArticolo2", "A20"}, {"Descrizione1", "A40"},
-    {"Descrizione2", "A40"}, {"PrezzoInValuta", "N"},   {"CodiceValuta", "A3"},      {"Cambio", "N"},
+    {"Descrizione2", "A40"}, {"PrezzoInValuta", "N"},   {"CodiceValuta", "A5"},      {"Cambio", "N"},
     {"PrezzoListino", "N"},  {"Sconto1", "N"},          {"Sconto2", "N"},            {"Sconto3", "N"},
     {"PrezzoAcqNetto", "N"}, {"PercOneri", "N"},        {"NettoPiuOneri", "N"},      {"PercRicarico", "N"},
     {"PrezzoVendita", "N"},  {"Note", "A120"},
@@ -104,6 +104,68 @@ TEST_F(PriceLists, LegacyCopyJoinsCutsAndFormatsAndAddsAgainWhenRunTwice) {
     press("ButtonAzzListino");
     EXPECT_TRUE(ui.shown("Azzeramento completato"));
     EXPECT_EQ(archiveRows("SELECT COUNT(*) FROM LISTINO"), (Rows{{"0"}}));
+}
+
+// What the merge writes from one source value, in a new entry and in an
+// entry already there: numbers as they are (the column's scale keeps them),
+// texts trimmed in a new entry and as read in an update, an empty
+// description '' in a new entry and NULL in an update.
+TEST_F(PriceLists, MergeWritesEachColumnInItsFormForNewAndExistingEntries) {
+    struct Case {
+        const char* column;
+        fb::Param source;
+        std::string inserted, updated;
+    };
+    const std::vector<Case> cases = {
+        {"PRLISTINO", std::string("12.3456"), "12,3456", "12,3456"},
+        {"SCONTO1", std::string("0.00045"), "0,00045", "0,00045"},
+        {"INFO4", std::string("-7.12345"), "-7,12345", "-7,12345"},
+        {"DESCRIZIONE", fb::Param{}, "", NUL},
+        {"NOTE", std::string("  l'ultima  "), "l´ultima", "  l'ultima  "},
+        {"INFO1", std::string(" it's "), "it´s", " it's "},
+        {"CLASSIFICAZIONE5", std::string(" A "), "A", " A "},
+    };
+    std::string columns = "ID, CODICE, CODICEFORN", marks = "GEN_ID(CONTATOREIDLISTINO, 1), ?, 'F1'", select;
+    fb::Params values = {std::string()};
+    for (const auto& c : cases) {
+        columns += std::string(", ") + c.column;
+        marks += ", ?";
+        values.push_back(c.source);
+        select += std::string(select.empty() ? "" : ", ") + c.column;
+    }
+    for (const char* code : {"NUOVO", "VECCHIO"}) {
+        values[0] = std::string(code);
+        execSql(px(), "INSERT INTO LISTINO (" + columns + ") VALUES (" + marks + ")", values);
+    }
+    execSql(archive(),
+            "INSERT INTO LISTINO (ID, CODICE, CODICEFORN, DESCRIZIONE, NOTE, PRLISTINO) "
+            "VALUES (GEN_ID(CONTATOREIDLISTINO, 1), 'VECCHIO', 'F1', 'Vecchia', 'vecchia', 1)");
+
+    press("ButtonImpListone");
+    EXPECT_TRUE(ui.shown("Importazione completata"));
+    const Rows got = archiveRows("SELECT " + select + " FROM LISTINO ORDER BY CODICE");
+    ASSERT_EQ(got.size(), 2u);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[0][i], cases[i].inserted) << cases[i].column << " of a new entry";
+        EXPECT_EQ(got[1][i], cases[i].updated) << cases[i].column << " of an entry already there";
+    }
+}
+
+// The legacy copy binds its numbers as they are read (CAMBIO has six
+// decimals, the prices five) and trims the text of fields 5 to 16.
+TEST_F(PriceLists, LegacyCopyKeepsTheDecimalsOfEachColumnAndTrimsItsTextFields) {
+    LegacyLayout layout = kListinoLayout;
+    layout[9].second = "A10";  // Sconto1 kept as text
+    writeLegacy("LISTINO", legacyTable("LISTINO.DB", fieldSpecs(layout),
+                                       recordsByName(layout, {{{"Codice", "P1"},
+                                                               {"CodiceValuta", "  USD"},
+                                                               {"Cambio", "1,123456"},
+                                                               {"PrezzoListino", "0,0045"},
+                                                               {"PrezzoVendita", "12,3456"},
+                                                               {"Sconto1", " 5.5 "}}})));
+    press("ButtonImportListonePX");
+    EXPECT_EQ(archiveRows("SELECT CODICEVALUTA, CAMBIO, PRLISTINO, PREZZOVEN, SCONTO1 FROM LISTINO"),
+              (Rows{{"USD", "1,123456", "0,0045", "12,3456", "5,5"}}));
 }
 
 TEST_F(PriceLists, MissingLegacyTableOrArchiveIsReported) {
