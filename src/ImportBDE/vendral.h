@@ -64,6 +64,7 @@ public:
     VendralProfile(RunHost& host, VendralSettings settings, VendralDocuments documents);
 
     std::string series(const std::string& name) override;
+    std::string leftOut(legacy::Cursor& header, Run& run) override;
     void beginDocument(legacy::Cursor& header) override;
     void rowValues(legacy::Cursor& row, std::vector<Supplied>& out) override;
     void headerValues(legacy::Cursor& header, std::vector<Supplied>& out) override;
