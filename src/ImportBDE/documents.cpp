@@ -226,6 +226,14 @@ bool FamilyImport::series(const std::string& path, const std::string& name, cons
 bool FamilyImport::document(legacy::Table& headers, legacy::Table& rows, bool& rowsOpen,
                             const std::string& rowsFolder, const std::string& rowsName,
                             const std::string& seriesName) {
+    if (profile_) {
+        if (const std::string line = profile_->leftOut(headers, run_); !line.empty()) {
+            run_.recordRead();
+            run_.recordRejected();
+            host_.logAppend(line);
+            return true;
+        }
+    }
     if (!ids_) {
         ids_.emplace(run_.transaction(), target(family_.kind).generator);
         savepoint_.emplace(run_.transaction(), kSavepoint);

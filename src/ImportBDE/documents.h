@@ -77,6 +77,14 @@ public:
     // imported; otherwise the line logged for each of its headers, which are
     // then left out (nothing is read of their rows, nothing written).
     virtual std::string series(const std::string& name) = 0;
+    // Before anything of a document is drawn, read or written: "" when it is
+    // imported; otherwise the line logged for it (a document already
+    // present), and it is left out, counted as rejected.
+    virtual std::string leftOut(legacy::Cursor& header, Run& run) {
+        (void)header;
+        (void)run;
+        return {};
+    }
     // A document begins (before its rows are read).
     virtual void beginDocument(legacy::Cursor& header) = 0;
     // The Supplied values of a row and of the header, after the identifier.

@@ -83,12 +83,18 @@ void importSorvantaOrders(TFormImport& form) {
     host.logClear();
     const std::string linea = form.controlText("EditLineaOrdCSorv");
     const std::string tipo = form.controlText("EditTipoDocOrdCSorv");
+    // A missing input refuses the command: its warning, and the command
+    // reported as failed (a run that ends without reaching its end).
+    const auto refuse = [&host](const std::string& message) {
+        Run refused(host);
+        host.ui().warning(message);
+    };
     if (linea.empty()) {
-        host.ui().warning("Indicare la linea");
+        refuse("Indicare la linea");
         return;
     }
     if (tipo.empty()) {
-        host.ui().warning("Indicare il tipo documento");
+        refuse("Indicare il tipo documento");
         return;
     }
     if (!host.ui().confirm("Avviare l'import?")) return;

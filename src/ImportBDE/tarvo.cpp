@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "contract/column_map.h"
@@ -106,6 +108,21 @@ std::string decoded(const DelimitedTextReader& line, int field, Decode decode) {
     }
 }
 
+// An order already in ORDF: same series, date and number (NULL as NULL).
+constexpr const char* kPresent =
+    "SELECT COUNT(*) FROM ORDF WHERE LINEA IS NOT DISTINCT FROM ? AND DATADOCUMENTO IS NOT DISTINCT FROM ? "
+    "AND NDOCUMENTO IS NOT DISTINCT FROM ?";
+
+// A value of the file as it is shown in the log: NULL as "NULL".
+std::string shown(const Supplied& value) { return value ? *value : std::string(kNull); }
+
+// "yyyy-mm-dd" as "dd/mm/yyyy"; anything else as it is.
+std::string shownDate(const Supplied& value) {
+    if (!value) return std::string(kNull);
+    const TStrArray parts = Explode("-", *value);
+    return parts.size() == 3 ? parts[2] + "/" + parts[1] + "/" + parts[0] : *value;
+}
+
 class OrdersImport {
 public:
     OrdersImport(RunHost& host, const std::string& path) : host_(host), path_(path), run_(host) {}
@@ -115,6 +132,8 @@ private:
     // False when the line failed (the run is then over).
     bool line(const DelimitedTextReader& line);
     bool write(InsertWriter& writer, const fb::Params& values, const DelimitedTextReader& line);
+    // Whether the order of `key` (series, date, number) was in ORDF before this run.
+    bool presentBefore(const std::tuple<Supplied, Supplied, Supplied>& key);
     void fail(const DelimitedTextReader& line, const std::vector<std::string>& details);
 
     RunHost& host_;
@@ -126,6 +145,11 @@ private:
     Supplied id_;
     long long row_ = 0;
     bool headerPending_ = false;
+    // The order in hand was already present: its lines are left out.
+    bool leftOut_ = false;
+    // Series, date and number of the orders this run wrote: the same order
+    // again later in the file is a new order of this run, not one already present.
+    std::set<std::tuple<Supplied, Supplied, Supplied>> written_;
     long long done_ = 0, total_ = 0;
 };
 
@@ -168,6 +192,16 @@ bool OrdersImport::write(InsertWriter& writer, const fb::Params& values, const D
     return false;
 }
 
+bool OrdersImport::presentBefore(const std::tuple<Supplied, Supplied, Supplied>& key) {
+    if (written_.count(key)) return false;
+    fb::Statement& st = run_.statement(kPresent);
+    const auto& [linea, date, number] = key;
+    st.execute({linea, date, number});
+    const bool present = st.next() && st.asInt64(0) > 0;
+    st.close();
+    return present;
+}
+
 bool OrdersImport::line(const DelimitedTextReader& line) {
     if (!line.readable()) {
         run_.recordRead();
@@ -180,7 +214,32 @@ bool OrdersImport::line(const DelimitedTextReader& line) {
     // An order is one unit: its lines go in together or not at all.
     if (newOrder) run_.beginUnit();
     run_.recordRead();
+    // The series, date and number of the order, from its first line.
+    const auto orderKey = [&line] {
+        const auto value = [](std::string_view field) { return field == kNull ? Supplied{} : Supplied{trim(field)}; };
+        const Supplied date = line.field(17) == kNull
+                                  ? Supplied{}
+                                  : Supplied{trim(ReturnSQLDateYYYYMMDD(std::string(line.field(17))))};
+        return std::make_tuple(value(line.field(6)), date, value(line.field(15)));
+    };
     try {
+        if (newOrder) {
+            // An order already imported (a second run of the same file) is
+            // not written again: logged once, each of its lines left out.
+            const auto order = orderKey();
+            leftOut_ = presentBefore(order);
+            if (leftOut_) {
+                const auto& [linea, date, number] = order;
+                host_.logAppend("Ordine " + shown(number) + " del " + shownDate(date) + " della serie " +
+                                shown(linea) + " già presente: non importato");
+            } else {
+                written_.insert(order);
+            }
+        }
+        if (leftOut_) {
+            run_.recordRejected();
+            return true;
+        }
         if (newOrder) {
             if (!ids_) ids_.emplace(run_.transaction(), ordf().generator);
             id_ = std::to_string(ids_->next());
@@ -222,13 +281,12 @@ bool OrdersImport::line(const DelimitedTextReader& line) {
 
     if (headerPending_) {
         const std::string payment(line.field(33));
-        const Supplied date = line.field(17) == kNull ? Supplied{}
-                                                      : Supplied{trim(ReturnSQLDateYYYYMMDD(std::string(line.field(17))))};
+        const auto [linea, date, number] = orderKey();
         const fb::Params& header = header_.values({
             id_,
-            line.field(6) == kNull ? Supplied{} : Supplied{trim(line.field(6))},
+            linea,
             date,
-            line.field(15) == kNull ? Supplied{} : Supplied{trim(line.field(15))},
+            number,
             line.field(30) == kNull ? Supplied{} : Supplied{trim(line.field(30))},
             std::string(line.field(31) == "1" ? "7" : "6"),
             payment == kNull ? Supplied{} : Supplied{std::to_string(DecodificaCodPagamentoTarvo(payment))},

@@ -6,7 +6,10 @@
 // rows are written in file order and its header after its first row. The run
 // stops at the first line that cannot be written; the log then names the
 // line (its number in the run and in the file, and its text) and the whole
-// run is rolled back at once. The text "NULL" in a field means no value.
+// run is rolled back at once. An order already in ORDF before the run (same
+// series, date and number: the file imported once more) is logged as already
+// present and none of its lines is written; its lines count as rejected. The
+// text "NULL" in a field means no value.
 #pragma once
 
 #include <stdexcept>

@@ -1,7 +1,6 @@
 #include "ImportBDE/vendral.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "ImportBDE/articles.h"
 #include "contract/column_map.h"
@@ -30,12 +29,6 @@ std::string trimmed(std::string_view s) {
 // A number as the runs write it: the old engine's general form with ".".
 std::string numberText(double value) { return floatToText(value, '.'); }
 
-// Saves the statement that failed, as the page's commands always did.
-void saveFailedStatement(const std::vector<std::string>& lines) {
-    std::ofstream out(kVendralErrorFile, std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << "\r\n";
-}
-
 // Executes on the run; a refused statement is logged by the run, saved to
 // "errore.sql" and reported with `message`.
 bool executeOrReport(TolerantImport& run, RowWriter& writer, const fb::Params& params, const std::string& message) {
@@ -45,7 +38,7 @@ bool executeOrReport(TolerantImport& run, RowWriter& writer, const fb::Params& p
         st = &writer.statement(run);
     } catch (const fb::Error&) {
     }
-    saveFailedStatement(statementLines(st, writer.sql(), params));
+    saveFailedStatement(kVendralErrorFile, statementLines(st, writer.sql(), params));
     run.host().ui().warning(message);
     return false;
 }
@@ -151,13 +144,57 @@ void VendralProfile::rowValues(legacy::Cursor& row, std::vector<Supplied>& out) 
 }
 
 std::string VendralProfile::invoiceType(legacy::Cursor& header) const {
-    // The legacy type name stands in the header's TipoDocumento; a name the
-    // page does not configure, or configures with an empty type, stays "SCONOSC".
+    // The legacy type name stands in the header's TipoDocumento: one of the
+    // four names takes the type its series sets on the page, as it is typed
+    // (empty included); any other name is "SCONOSC".
     if (!series_ || !header.hasField("TipoDocumento")) return "SCONOSC";
     const std::string name = trimmed(header.field("TipoDocumento").asText());
     for (size_t i = 0; i < kVendralInvoiceTypes.size(); ++i)
-        if (name == kVendralInvoiceTypes[i] && !series_->types[i].empty()) return series_->types[i];
+        if (name == kVendralInvoiceTypes[i]) return series_->types[i];
     return "SCONOSC";
+}
+
+std::string VendralProfile::leftOut(legacy::Cursor& header, Run& run) {
+    // A document already imported (a second run) is found by its target
+    // series, date and number, as "Ribalta cod.veicolo fatture" finds it.
+    struct Target {
+        const char* table;
+        const std::string* linea;
+        const char* what;
+        const char* notImported;
+    };
+    static const std::string none;
+    const Target target = [&]() -> Target {
+        switch (documents_) {
+            case VendralDocuments::Invoices:
+                return {"FATTURE", series_ ? &series_->target : &none, "Fattura", "non importata"};
+            case VendralDocuments::Quotes: return {"ORDC", &settings_.quotesLinea, "Preventivo", "non importato"};
+            case VendralDocuments::Receipts:
+                return {"CORRISP", &settings_.receiptsLinea, "Ricevuta", "non importata"};
+            case VendralDocuments::VatReceipts: break;
+        }
+        return {"CORRISP", &settings_.vatReceiptsLinea, "Ricevuta", "non importata"};
+    }();
+    const std::string date = header.field("DataDocumento").asText();
+    const std::string number = header.field("NDocumento").asText();
+    bool present = false;
+    try {
+        fb::Statement& st = run.statement(std::string("SELECT COUNT(*) FROM ") + target.table +
+                                          " WHERE LINEA IS NOT DISTINCT FROM ? AND DATADOCUMENTO IS NOT DISTINCT FROM ?"
+                                          " AND NDOCUMENTO IS NOT DISTINCT FROM ?");
+        st.execute({sqlValue(ValueForm::Key, *target.linea), sqlValue(ValueForm::SqlDateAlways, date),
+                    sqlValue(ValueForm::KeyAccented, number)});
+        present = st.next() && st.asInt64(0) > 0;
+        st.close();
+    } catch (const InvalidValue&) {
+        return {};  // a date that is not one: the header's insert says why
+    } catch (const fb::Error& e) {
+        if (e.isFatal()) throw;
+        return {};
+    }
+    if (!present) return {};
+    return std::string(target.what) + " " + number + " del " + date + " della serie " + *target.linea +
+           " già presente: " + target.notImported;
 }
 
 void VendralProfile::headerValues(legacy::Cursor& header, std::vector<Supplied>& out) {
@@ -211,7 +248,7 @@ bool VendralProfile::closingRowValues(legacy::Cursor& header, std::vector<Suppli
 }
 
 void VendralProfile::failed(documents::Part part, const std::vector<std::string>& lines) {
-    saveFailedStatement(lines);
+    saveFailedStatement(kVendralErrorFile, lines);
     switch (part) {
         case documents::Part::Row:
             // A refused quote row only leaves its statement in the file.
@@ -458,9 +495,12 @@ void importVendralArticles(RunHost& host, const std::string& currentWarehouse) {
 
     long long done = 0;
     for (table.first(); !table.eof(); table.next()) {
+        // The article and its warehouse figures: both or neither (an article
+        // refused, also by a second run, leaves no figures behind).
+        Unit unit(run);
         run.recordRead();
-        run.execute(article, article.values(table));
-        run.execute(progress, progress.values(table, {*store}));
+        run.executeRecord(article, table) && run.executeRecord(progress, table, {*store});
+        unit.end();
         run.progress(++done, total);
     }
     run.finish();

@@ -7,7 +7,8 @@
 //
 // The four document commands are members of the document family
 // (documents.h, document_families.cpp); this page gives them their profile:
-// the values computed from the page's settings.
+// the values computed from the page's settings. A document already imported
+// (same target series, date and number) is logged and not written again.
 #pragma once
 
 #include <array>
@@ -64,6 +65,7 @@ public:
     VendralProfile(RunHost& host, VendralSettings settings, VendralDocuments documents);
 
     std::string series(const std::string& name) override;
+    std::string leftOut(legacy::Cursor& header, Run& run) override;
     void beginDocument(legacy::Cursor& header) override;
     void rowValues(legacy::Cursor& row, std::vector<Supplied>& out) override;
     void headerValues(legacy::Cursor& header, std::vector<Supplied>& out) override;
@@ -90,7 +92,8 @@ void importVendralMovements(RunHost& host, const std::string& currentWarehouse);
 const std::vector<std::string>& defaultVendralVehicleData();
 
 // The file a failing statement of these commands is written to, in the
-// process's current folder (overwritten each time).
+// process's current folder (overwritten each time), as every tool writes it
+// (contract::saveFailedStatement: Windows-1252, CRLF).
 inline constexpr const char* kVendralErrorFile = "errore.sql";
 
 }  // namespace brivona::importbde

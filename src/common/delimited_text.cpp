@@ -83,6 +83,13 @@ DelimitedTextReader::~DelimitedTextReader() {
     if (file_) std::fclose(file_);
 }
 
+// The first line end (LF or CR) in [p, p + n), or nullptr.
+const char* findLineEnd(const char* p, size_t n) {
+    for (const char* end = p + n; p < end; ++p)
+        if (*p == '\n' || *p == '\r') return p;
+    return nullptr;
+}
+
 bool DelimitedTextReader::readRaw() {
     raw_.clear();
     tooLong_ = false;
@@ -99,11 +106,21 @@ bool DelimitedTextReader::readRaw() {
             }
             if (bufferEnd_ == 0) return any;
         }
+        // The LF of a CRLF whose CR ended the line before (it may stand at
+        // the start of the next buffer).
+        if (afterCr_) {
+            afterCr_ = false;
+            if (buffer_[bufferPos_] == '\n') {
+                ++bufferPos_;
+                ++bytesRead_;
+                continue;
+            }
+        }
         any = true;
         const char* start = buffer_.data() + bufferPos_;
         const size_t avail = bufferEnd_ - bufferPos_;
-        const void* nl = std::memchr(start, '\n', avail);
-        const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : avail;
+        const char* end = findLineEnd(start, avail);
+        const size_t take = end ? static_cast<size_t>(end - start) : avail;
         if (!tooLong_) {
             if (raw_.size() + take > options_.maxLineBytes) {
                 tooLong_ = true;
@@ -112,9 +129,12 @@ bool DelimitedTextReader::readRaw() {
                 raw_.append(start, take);
             }
         }
-        bufferPos_ += take + (nl ? 1 : 0);
-        bytesRead_ += static_cast<long long>(take + (nl ? 1 : 0));
-        if (nl) return true;
+        bufferPos_ += take + (end ? 1 : 0);
+        bytesRead_ += static_cast<long long>(take + (end ? 1 : 0));
+        if (end) {
+            afterCr_ = *end == '\r';
+            return true;
+        }
     }
 }
 
@@ -124,7 +144,6 @@ bool DelimitedTextReader::next() {
     problem_.clear();
     if (!readRaw()) return false;
     ++lineNumber_;
-    if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
     if (lineNumber_ == 1) {
         if (startsWith(raw_, "\xEF\xBB\xBF")) {
             raw_.erase(0, 3);
@@ -196,26 +215,24 @@ long long DelimitedTextReader::countLines(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw DelimitedTextError("Impossibile aprire il file " + path + ": " + reason(errno));
     std::vector<char> buffer(kBufferSize);
+    // A line ends at LF, at CR, or at CRLF (one end); a last line without
+    // its end counts too.
     long long lines = 0;
     char last = '\n';
     for (;;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
         if (n == 0) break;
-        const char* p = buffer.data();
-        const char* end = p + n;
-        while (p < end) {
-            const void* nl = std::memchr(p, '\n', size_t(end - p));
-            if (!nl) break;
-            ++lines;
-            p = static_cast<const char*>(nl) + 1;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\r' || (c == '\n' && last != '\r')) ++lines;
+            last = c;
         }
-        last = buffer[n - 1];
     }
     const bool failed = std::ferror(f);
     const int code = errno;
     std::fclose(f);
     if (failed) throw DelimitedTextError("Impossibile leggere il file " + path + ": " + reason(code));
-    if (last != '\n') ++lines;
+    if (last != '\n' && last != '\r') ++lines;
     return lines;
 }
 

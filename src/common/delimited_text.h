@@ -2,7 +2,8 @@
 // read): one line at a time, never the whole file in memory.
 //
 // How these files are made:
-//  - lines end with CRLF or LF (a last line without its end is read too);
+//  - lines end with CRLF, LF or a lone CR (as some older programs still
+//    write them); a last line without its end is read too;
 //  - fields are split at every separator, exactly as EstraiCampo splits them:
 //    there is no quoting, a double quote is data like any other character
 //    (the partners' pages tell the user to remove the separator from
@@ -93,6 +94,7 @@ private:
     std::vector<char> buffer_;
     size_t bufferPos_ = 0, bufferEnd_ = 0;
     bool eof_ = false;
+    bool afterCr_ = false;  // the last line ended at a CR: an LF right after it is its end too
     long long bytesRead_ = 0, fileSize_ = 0;
     long long lineNumber_ = 0;
     TextEncoding encoding_ = TextEncoding::Auto;

@@ -174,6 +174,31 @@ TEST_F(CsvImports, TarvoStatementRefusedAndChooserCancelled) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+// A line ended by a lone carriage return is a line of its own in every
+// partner file: nothing of the next line is lost in the last fields of the
+// line before.
+TEST_F(CsvImports, ALoneCarriageReturnEndsALine) {
+    const std::string tarvo = host.file("ordini-cr.csv");
+    std::ofstream(tarvo, std::ios::binary) << tarvoLine({{1, "CHIAVE"}}) << "\r\n"
+                                           << orderRow("K1", "101", "ART1") << "\r\n"
+                                           << orderRow("K1", "101", "ART3") << "\r"
+                                           << orderRow("K1", "101", "ART4") << "\r\n";
+    importOrders(tarvo);
+    EXPECT_TRUE(ui.shown("Finito"));
+    EXPECT_EQ(rows("SELECT NRIGA, CODICEARTICOLO FROM RIGHEORDF ORDER BY NRIGA"),
+              (Rows{{"1", "ART1"}, {"2", "ART3"}, {"3", "ART4"}}));
+    EXPECT_EQ(lastRun().read, 3);
+
+    const std::string lunde = host.file("lunde-cr.csv");
+    std::ofstream(lunde, std::ios::binary) << "codice;modello;descrizione;taglia;x;categoria\r"
+                                           << "AMAR1234-SS15-ROSSO;Giacca;Giacca lana;M;x;abbigliamento\r"
+                                           << "BSCA5678;Stivale;Stivale;42;x;Scarpe uomo\r";
+    form().controls().setText("EditCSVLunde", lunde);
+    press("Button21");
+    EXPECT_EQ(rows("SELECT DESCRIZIONE, CODICECOLLEGAMENTO FROM CLASSIFICAZIONE3 ORDER BY CODICE"),
+              (Rows{{"MARGIACCA", "9"}, {"SCASTIVALE", "7"}}));
+}
+
 // --- Lunde --------------------------------------------------------------------
 
 class Lunde : public CsvImports {

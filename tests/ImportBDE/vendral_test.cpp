@@ -144,7 +144,8 @@ TEST_F(Vendral, InvoicesGetTheirSeriesVatCodesDiscountRowAndVehicleNote) {
                  {"Imponibile2", "0"}, {"Aliquota2", "10"}, {"Imposta2", "0"}, {"Marca", "ABC"}, {"Telaio", ""},
                  {"TotaleDocumento", "231,8"}, {"Stampato", "True"}, {"Registrato", "False"}, {"NumeroColli", "2"}}),
             doc("11/01/2024", 2, 20, {{"TipoDocumento", "NOTA ACCR."}, {"Sconto", "10"}}),
-            doc("12/01/2024", 3, 30, {{"TipoDocumento", "FATT.XXX"}})},
+            doc("12/01/2024", 3, 30, {{"TipoDocumento", "FATT.XXX"}}),
+            doc("14/01/2024", 4, 40, {{"TipoDocumento", "FATT.AUT."}})},
            {line(10, 1, "A1", "1", "100", "100", "22"), line(10, 2, "", "", "0", "0", "22", {{"Descrizione", "Testo"}}),
             line(10, 5, "A5", "2", "45", "90", "4"), line(30, 1, "A3", "1", "10", "10", "5")});
     series("ALTRE", {doc("13/01/2024", 1, 1)}, {line(1, 1, "ORFANA", "1", "1", "1", "22")});
@@ -160,7 +161,9 @@ TEST_F(Vendral, InvoicesGetTheirSeriesVatCodesDiscountRowAndVehicleNote) {
                      "Tagliando dell\xC2\xB4" "auto\r\nMarca: ABC", "1", "0", "0", "1", "V1", "2"},
                     {"FTV", "2", "NC", "", NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, "0", "1", NUL, NUL},
                     {"FTV", "3", "SCONOSC", "", NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, "0", "1", NUL,
-                     NUL}}));
+                     NUL},
+                    // A known type name whose type the page leaves empty takes it empty.
+                    {"FTV", "4", "", "", NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, NUL, "0", "1", NUL, NUL}}));
     // Rows 1, 2, 5 and a discount of 10: the discount row is number 6; an
     // invoice without rows gets number 2. Description rows and unknown rates.
     EXPECT_EQ(rows("SELECT F.NDOCUMENTO, R.NRIGA, R.QUANTITA, R.CODICEARTICOLO, R.DESCRIZIONE, R.PREZZOUNITARIO, "
@@ -182,7 +185,8 @@ TEST_F(Vendral, InvoicesGetTheirSeriesVatCodesDiscountRowAndVehicleNote) {
 TEST_F(Vendral, ARefusedStatementLeavesNothingOfItsDocument) {
     linee({{"VENDITE", "VENDITE"}});
     series("VENDITE",
-           {doc("10/01/2024", 1, 10, {{"Sconto", "5"}}), doc("11/01/2024", 2, 20, {{"NumeroColli", "tre"}}),
+           {doc("10/01/2024", 1, 10, {{"Sconto", "5"}}),
+            doc("11/01/2024", 2, 20, {{"NumeroColli", "tre"}, {"Note", "Nota dell'auto"}}),
             doc("12/01/2024", 3, 30)},
            {line(10, 1, "A1", "1", "10", "10", "22"), line(10, 2, "A2", "1", "10", "10", "22", {{"Sconto", "molto"}}),
             line(20, 1, "B1", "1", "10", "10", "22"), line(30, 1, "C1", "1", "10", "10", "22")});
@@ -200,6 +204,8 @@ TEST_F(Vendral, ARefusedStatementLeavesNothingOfItsDocument) {
     const std::string saved = errorFile();
     EXPECT_TRUE(startsWith(saved, "INSERT INTO FATTURE (ID, LINEA,")) << saved;
     EXPECT_NE(saved.find("'tre',\r\n"), std::string::npos) << saved;
+    // A Windows text file, as every other tool writes it: the acute accent is one byte.
+    EXPECT_NE(saved.find("'Nota dell\xB4" "auto"), std::string::npos) << saved;
 }
 
 TEST_F(Vendral, VehicleDataNamingAMissingFieldEndsTheRunRolledBack) {
@@ -330,7 +336,15 @@ TEST_F(Vendral, QuotesAndReceiptsTakeTheirPageSettings) {
     EXPECT_EQ(rows("SELECT C.LINEA, R.NRIGA, R.CODICEARTICOLO, R.CODIVA FROM RCORRISP R "
                    "JOIN CORRISP C ON C.ID = R.CODICEDOCUMENTO ORDER BY C.ID"),
               (Rows{{"RIC", "1", "R1", "22"}, {"RIV", "3", "I1", "10"}}));
+    // Once more: the receipt is already there (series, date and number) and stays as it is.
     c.setText("EditTipoDocFBRicevute", "RICF");
+    press("ButtonImportRicevuteVendral");
+    EXPECT_TRUE(logHasLine("Ricevuta 1 del 11/01/2024 della serie RIC già presente: non importata"))
+        << join(ui.log(), "\n");
+    EXPECT_EQ(rows("SELECT ID, TIPODOCUMENTO FROM CORRISP ORDER BY ID"), (Rows{{"1", "RIC"}, {"2", "RICF"}}));
+    EXPECT_EQ(ui.runSummaries().back().rejected, 1);
+    exec("DELETE FROM RCORRISP WHERE CODICEDOCUMENTO = 1");
+    exec("DELETE FROM CORRISP WHERE ID = 1");
     press("ButtonImportRicevuteVendral");
     EXPECT_EQ(value("SELECT TIPODOCUMENTO FROM CORRISP WHERE ID = 3"), "RICF");
 }
@@ -394,6 +408,8 @@ TEST_F(Vendral, ArticlesAndMovementsReferToTheSupplierCode) {
     EXPECT_EQ(rows("SELECT MAGAZZINO, IDAPERTURA, QUANTITAPRESENTE, ULTIMADATAACQUISTO FROM PROGMAG "
                    "WHERE CODICE = 'FILTRO-1'"),
               (Rows{{"1", "0", "3", "05/03/2024"}}));
+    // The refused article leaves no warehouse figures behind.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG WHERE CODICE = 'SENZA'"), "0");
 
     press("ButtonImportMovmagVendral");
     EXPECT_TRUE(ui.shown("Importazione completata"));

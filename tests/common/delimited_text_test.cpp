@@ -63,16 +63,31 @@ TEST_F(DelimitedText, LineEndsAndLineNumbers) {
         {"last line without its end", "a\r\nb", {"a", "b"}},
         {"blank lines kept", "a\n\n  \nb\n", {"a", "", "  ", "b"}},
         {"empty file", "", {}},
-        {"a CR inside a line is data", "a\rb\n", {"a\rb"}},
+        {"a lone CR ends a line", "a\rb\n", {"a", "b"}},
+        {"CR, CRLF and LF mixed", "a\rb\r\nc\nd\r", {"a", "b", "c", "d"}},
+        {"CR CR LF: an empty line between", "a\r\r\nb", {"a", "", "b"}},
+        {"LF CR: an empty line between", "a\n\rb", {"a", "", "b"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lines(c.bytes), c.lines) << c.name;
         EXPECT_EQ(DelimitedTextReader::countLines(write(c.bytes)), static_cast<long long>(c.lines.size())) << c.name;
     }
-    DelimitedTextReader r(write("a\n\nc\n"));
+    DelimitedTextReader r(write("a\n\nc\rd\n"));
     std::vector<long long> numbers;
     while (r.next()) numbers.push_back(r.lineNumber());
-    EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 3}));
+    EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 3, 4}));
+}
+
+// A CRLF split by the reader's buffer (1 MiB) is still one line end.
+TEST_F(DelimitedText, CrlfAcrossTheReadBufferIsOneLineEnd) {
+    const size_t buffer = size_t(1) << 20;
+    const std::string first(buffer - 1, 'x');  // its CR is the buffer's last byte, its LF the next one's first
+    const std::string bytes = first + "\r\nb;c\r\n";
+    const std::vector<std::string> got = lines(bytes);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], first);
+    EXPECT_EQ(got[1], "b;c");
+    EXPECT_EQ(DelimitedTextReader::countLines(write(bytes)), 2);
 }
 
 TEST_F(DelimitedText, EncodingWindows1252ByDefaultUtf8WhenTheBytesSaySo) {
