@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
             fb::Params params(kCatalogo.columns.size());
             int date = -1;
             for (std::size_t i = 0; i < params.size(); ++i)
-                if (kCatalogo.columns[i].form == catalogo::Form::Date) date = static_cast<int>(i);
+                if (kCatalogo.columns[i].form == contract::ValueForm::DateMonthFirst) date = static_cast<int>(i);
             select.execute();
             while (select.next()) {
                 for (int i = 0; i < static_cast<int>(params.size()); ++i) {

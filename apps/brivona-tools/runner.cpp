@@ -268,13 +268,10 @@ ToolRun runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& 
         }
     }
 
-    // Closed as a person would: with its close button, else as from the title bar.
-    if (!window->closed()) {
-        if (const Control* close = window->controls().find(window->closeButton);
-            close && close->isCommand() && close->enabled && close->visible)
-            window->run(window->closeButton);
-        if (!window->closed()) window->close();
-    }
+    // Closed as from the title bar. A close button that does more than close
+    // (the export's "Chiudi" saves its settings) runs only when a command
+    // names it, as a person would press it.
+    if (!window->closed()) window->close();
     window.reset();
     result.status = ui.errorShown() || incomplete ? kFailed : rejected ? kRejected : kOk;
     return result;

@@ -115,8 +115,9 @@ struct ToolRun {
 
 // Launches the tool as its entry point does (with `overrides` replacing user
 // parameters), checks every command names one button, runs the steps in
-// order, prints each command's summary line, closes the window as a person
-// would and returns the exit status of the runner's contract.
+// order, prints each command's summary line, closes the window as from its
+// title bar (its close button runs only when a command names it) and returns
+// the exit status of the runner's contract.
 ToolRun runTool(ToolKind kind, int user, int windowId, const std::vector<Step>& steps, RunnerUi& ui,
                 ProgressLine& progressLine, const ParameterOverrides* overrides = nullptr);
 

@@ -115,6 +115,12 @@ void logCustomerError(TToolWindow& window, const std::string& code, const std::s
     logLines(window, error);
 }
 
+// A customer that failed, for the run's report: its error line and the
+// database's (or the legacy engine's) text.
+void reportRejected(Ui& ui, const std::string& code, const std::string& error) {
+    ui.runRejected({{"Errore cliente \"" + code + "\":"}, error});
+}
+
 // The three totals of a run under an empty line (when the log has lines).
 void writeSummary(TToolWindow& window, const std::pair<const char*, long long> (&totals)[3]) {
     if (!window.controls().at(kSummary).lines.empty()) window.logAppend(kSummary, "");
@@ -136,12 +142,18 @@ struct RemapStatements {
     explicit RemapStatements(fb::Transaction& tr)
         : mark(tr, kMarkConverted), customer(tr, kUpdateCustomer), ddt(tr, kUpdateDdt), fatture(tr, kUpdateFatture) {}
 
-    void execute(const PlanRow& r) {
+    // The rows of the company database the customer's updates changed.
+    long long execute(const PlanRow& r) {
         const std::string& account = !r.newAccount.empty() ? r.newAccount : r.oldAccount;
+        long long rows = 0;
         customer.execute({r.newCode, fb::nullIfEmpty(account), r.oldCode});
+        rows += customer.rowsAffected();
         ddt.execute({r.newCode, r.oldCode});
+        rows += ddt.rowsAffected();
         fatture.execute({r.newCode, r.oldCode});
+        rows += fatture.rowsAffected();
         mark.execute({r.oldCode});
+        return rows + mark.rowsAffected();
     }
 };
 
@@ -206,8 +218,11 @@ RunCounts analyse(TToolWindow& window, TTabXForm& session) {
 
     fb::Transaction& tr = session.IBTransaction1;
     try {
-        fb::Statement(tr, kDeletePlan).execute();
+        fb::Statement clear(tr, kDeletePlan);
+        clear.execute();
+        const long long deleted = clear.rowsAffected();
         tr.commitRetaining();
+        counts.written = deleted;
     } catch (const std::exception& e) {
         rollbackQuietly(tr);
         ui.error(withError("Errore durante l'inizializzazione:", e));
@@ -251,11 +266,12 @@ RunCounts analyse(TToolWindow& window, TTabXForm& session) {
                 } catch (const std::exception& e) {
                     ++failed;
                     logCustomerError(window, code, e.what());
+                    reportRejected(ui, code, e.what());
                 }
             }
             customers.close();
             if (tr.active()) tr.commitRetaining();
-            counts.written = remapped;
+            counts.written += remapped;  // after the plan rows deleted at the start
             counts.rejected = failed;
             counts.completed = true;
             writeSummary(window, {{"Totale clienti analizzati: ", customerCount},
@@ -323,13 +339,15 @@ RunCounts remap(TToolWindow& window, TTabXForm& session) {
                 try {
                     // The company database first (not yet committed), then
                     // the legacy tables, then the commit.
-                    statements.execute(row);
+                    const long long rows = statements.execute(row);
                     accounting.apply(row, changes);
                     tr.commitRetaining();
                     ++converted;
+                    counts.written += rows;
                 } catch (const std::exception& e) {
                     ++failed;
                     logCustomerError(window, row.oldCode, e.what());
+                    reportRejected(ui, row.oldCode, e.what());
                     const std::string notRestored = changes.restore();
                     if (!notRestored.empty()) {
                         window.logAppend(kSummary, "Impossibile ripristinare i dati legacy del cliente \"" +
@@ -339,7 +357,6 @@ RunCounts remap(TToolWindow& window, TTabXForm& session) {
                     rollbackQuietly(tr);
                 }
             }
-            counts.written = converted;
             counts.rejected = failed;
             counts.completed = true;
             writeSummary(window, {{"Totale record elaborati: ", total},

@@ -31,13 +31,17 @@ inline constexpr const char* kSummary = "MemoRiepilogo";
 // Counts of one run of a command, for its summary.
 struct RunCounts {
     long long read = 0;      // customers analysed / plan rows processed
-    long long written = 0;   // plan rows written / customers converted
+    // Rows of the company database changed and committed: the plan rows
+    // deleted and inserted (Analizza); the customer, delivery-note, invoice
+    // and plan rows updated for each customer converted (Rimappa, which
+    // commits customer by customer).
+    long long written = 0;
     long long rejected = 0;  // customers that failed
     bool completed = false;  // the run reached its end and its work is committed
     bool started = false;    // past its confirmation: it reports its figures
 
     // The figures every tool reports when a run ends (Ui::runEnded).
-    brivona::RunSummary figures() const { return {read, completed ? written : 0, rejected, completed}; }
+    brivona::RunSummary figures() const { return {read, written, rejected, completed}; }
 };
 
 // Target length of a customer code and the first number of the counter.

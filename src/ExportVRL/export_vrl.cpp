@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "ExportVRL/document_library.h"
@@ -99,7 +100,21 @@ void fillRecord(const fb::Statement& q, Record& r) {
     r.text[fCauboll] = "1";
 }
 
-// The CSV: Windows-1252, lines ending with CR LF, values as they are.
+}  // namespace
+
+std::string csvValue(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c == ';') c = ',';
+        else if (c == '\r' || c == '\n') c = ' ';
+    }
+    return out;
+}
+
+namespace {
+
+// The CSV: Windows-1252, lines ending with CR LF, values as they are but for
+// what would break a line of a file without quoting (csvValue).
 class CsvSummary {
 public:
     explicit CsvSummary(const std::string& path) : file_(path) {
@@ -114,7 +129,7 @@ public:
         buffer_.clear();
         for (size_t i = 0; i < r.text.size(); ++i) {
             if (i) buffer_ += ';';
-            buffer_ += r.text[i];
+            buffer_ += csvValue(r.text[i]);
         }
         line(buffer_);
     }
@@ -201,10 +216,7 @@ public:
 
 private:
     bool checks() {
-        auto fail = [&](const char* text) {
-            ui_.warning(text);
-            return false;
-        };
+        auto fail = [&](const char* text) { return refuse(text); };
         if (trim(r_.giorno).empty()) return fail("Impostare una data inizio");
         day_ = textToDate(r_.giorno);
         if (!day_ || !day_->valid()) return fail("La data impostata non è valida");
@@ -228,11 +240,12 @@ private:
             q.execute(dayParams());
             while (q.next()) {
                 const std::optional<Date> d = q.asDate(1);
-                notes_.push_back({q.asString(0), docf::ddtPdfFileName(d ? d->year : 0, q.asString(2))});
+                notes_.push_back({q.asString(0), q.asString(2), docf::ddtPdfFileName(d ? d->year : 0, q.asString(2))});
             }
         }
+        out_.letti = static_cast<long long>(notes_.size());
         if (notes_.empty()) {
-            ui_.warning("Nessun DDT trovato nel giorno indicato");
+            refuse("Nessun DDT trovato nel giorno indicato");
             return;
         }
 
@@ -242,6 +255,7 @@ private:
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         if (ec || !folderExists(folder_)) {
+            out_.refused = true;
             ui_.error("Impossibile creare la cartella " + folder_ + (ec ? ": " + ec.message() : ""));
             return;
         }
@@ -272,7 +286,13 @@ private:
         dialog.close();
         if (!failed) ui_.information("Export effettuato");
         out_.completato = !failed;
-        out_.scritti = static_cast<long long>(out_.files.size());
+    }
+
+    // A check that failed: its warning, and the run ends as failed.
+    bool refuse(const std::string& text) {
+        out_.refused = true;
+        ui_.warning(text);
+        return false;
     }
 
     // Both summaries in one pass over the article lines; each file is put in
@@ -293,12 +313,13 @@ private:
             fb::Statement q(s_.IBTransaction1, kArticleLinesSql);
             q.execute(dayParams());
             Record rec;
+            long long lines = 0;
             while (q.next()) {
                 fillRecord(q, rec);
                 if (excel) excel->add(rec);
                 if (csv) csv->add(rec);
                 // Long days: let the window repaint now and then.
-                if (++out_.letti % 5000 == 0) ui_.processEvents();
+                if (++lines % 5000 == 0) ui_.processEvents();
             }
             if (excel) {
                 excel->commit();
@@ -332,26 +353,42 @@ private:
         }
         // The library writes into the folder with its own session.
         const std::string folder = withTrailingBackslash(folder_);
-        long long done = 0, written = 0;
-        bool failed = false;
+        // The PDF names written in this run (compared as a file system that
+        // ignores case would): a second note with the same name would
+        // overwrite the first.
+        std::map<std::string, const Note*> written;
+        long long done = 0, refused = 0;
+        bool failed = false, callFailed = false;
         for (const auto& note : notes_) {
             if (ui_.infoCancelled()) break;
             ++done;
             ui_.infoProgress(percent(done, count));
             ui_.processEvents();
+            const std::string key = toLower(note.pdfName);
+            if (const auto same = written.find(key); same != written.end()) {
+                ui_.warning("Il PDF del DDT " + note.number + " non è stato generato: avrebbe lo stesso nome (" +
+                            note.pdfName + ") di quello del DDT " + same->second->number);
+                ++refused;
+                continue;
+            }
             if (!library.GeneraPDFDDT(s_.GetNumUser(), note.id, folder)) {
                 ui_.error("Errore nell'accesso a " + kDocName);
-                failed = true;
+                failed = callFailed = true;
                 break;
             }
-            ++written;
-            if (fileExists(folder_ + note.pdfName)) out_.files.push_back(folder_ + note.pdfName);
+            written.emplace(key, &note);
+            if (fileExists(folder_ + note.pdfName))
+                out_.files.push_back(folder_ + note.pdfName);
+            else
+                ++refused;  // the library said done, but its file is not there
         }
         if (!library.release()) {
             ui_.error("Errore nell'accesso a " + kDocName);
             failed = true;
         }
-        if (failed) out_.scartati = count - written;
+        // The notes whose PDF was not written: refused, or from the one
+        // whose call failed on (a note left after "Annulla" is not counted).
+        out_.scartati = refused + (callFailed ? count - done + 1 : 0);
         return !failed;
     }
 
@@ -369,6 +406,7 @@ private:
     std::optional<Date> day_;
     struct Note {
         std::string id;
+        std::string number;   // NDOCUMENTO
         std::string pdfName;  // the name the document library writes
     };
     std::vector<Note> notes_;
@@ -413,8 +451,10 @@ Settings loadSettings(TTabXForm& session) {
 }
 
 void saveSettings(TTabXForm& session, const Settings& s) {
+    // Stored as typed: a folder or file name with an apostrophe must name
+    // the same folder or file when it is read back.
     for (const auto& n : kSettings)
-        session.SettaValoreTabX(n.name, n.text ? s.*(n.text) : (s.*(n.flag) ? "1" : "0"), false);
+        session.storeTabX(n.name, n.text ? s.*(n.text) : (s.*(n.flag) ? "1" : "0"), false);
 }
 
 const char* articleLinesSql() { return kArticleLinesSql; }

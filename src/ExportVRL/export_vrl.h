@@ -28,20 +28,23 @@ struct Request {
 };
 
 // Counts and outcome of one run of "Esporta", for the run summary: the
-// article lines read by the query, the files written (summaries and PDFs),
-// the delivery notes whose PDF was not written because of an error, and
-// whether the export reached "Export effettuato".
+// delivery notes of the day read (letti), the files written and in place,
+// summaries and PDFs (scritti: a file stays written when a later one fails),
+// the delivery notes whose PDF was not written (scartati), and whether the
+// export reached "Export effettuato".
 struct Outcome {
     long long letti = 0;
-    long long scritti = 0;
     long long scartati = 0;
     bool completato = false;
     bool avviato = false;            // past its checks and confirmation: it reports its figures
+    bool refused = false;            // stopped by a check (warning or error box): it reports a failed run
     std::vector<std::string> files;  // written, in order
 
-    // The figures every tool reports when a run ends (Ui::runEnded); scritti
-    // are files, which stay written even when a later one fails.
-    brivona::RunSummary figures() const { return {letti, scritti, scartati, completato}; }
+    long long scritti() const { return static_cast<long long>(files.size()); }
+    // Whether the run reports its figures: not when it was declined at a question.
+    bool reports() const { return avviato || refused; }
+    // The figures every tool reports when a run ends (Ui::runEnded).
+    brivona::RunSummary figures() const { return {letti, scritti(), scartati, completato}; }
 };
 
 // The six company-wide settings of the window.
@@ -51,7 +54,7 @@ struct Settings {
 };
 // Read from TABX (a missing value is empty / unchecked).
 Settings loadSettings(TTabXForm& session);
-// Written to TABX company-wide (SettaValoreTabX, which commits).
+// Written to TABX company-wide, exactly as typed (storeTabX, which commits).
 void saveSettings(TTabXForm& session, const Settings& settings);
 // The delivery-note series: LINEE of kind "DDT", by name.
 std::vector<std::string> deliveryNoteSeries(TTabXForm& session);
@@ -70,5 +73,8 @@ std::string partnerNumber(std::string_view ndocumento);
 std::string dayFolder(const std::string& directory, const Date& day);
 // A file name the operator may type: not empty, no folder in it.
 bool plainFileName(std::string_view name);
+// A value as the CSV summary writes it: the file has no quoting, so a ";"
+// becomes "," and a line break a blank, and no value moves the columns after it.
+std::string csvValue(std::string_view value);
 
 }  // namespace brivona::exportvrl

@@ -51,7 +51,7 @@ void TExportVRLForm::ButtonEsportaClick() {
     r.pdf = c.checked("CheckPDF");
     lastOutcome_ = {};
     lastOutcome_ = exportvrl::run(Sessione, ui(), r);
-    if (lastOutcome_.avviato) ui().runEnded(lastOutcome_.figures());
+    if (lastOutcome_.reports()) ui().runEnded(lastOutcome_.figures());
 }
 
 void TExportVRLForm::ButtonChiudiClick() {

@@ -27,10 +27,11 @@ std::vector<Column> columns(std::string_view list) {
         if (word.empty()) continue;
         const auto colon = word.find(':');
         const std::string form = colon == std::string::npos ? "" : word.substr(colon + 1);
-        out.push_back({word.substr(0, colon), form == "key"     ? Form::Key
-                                              : form == "plain" ? Form::Plain
-                                              : form == "date"  ? Form::Date
-                                                                : Form::Text});
+        using contract::ValueForm;
+        out.push_back({word.substr(0, colon), form == "key"     ? ValueForm::Key
+                                              : form == "plain" ? ValueForm::Text
+                                              : form == "date"  ? ValueForm::DateMonthFirst
+                                                                : ValueForm::FreeText});
     }
     return out;
 }
@@ -175,28 +176,11 @@ std::string insertSql(const CatalogueTable& t) {
 void rowValues(const CatalogueTable& t, const fb::Statement& row, fb::Params& params) {
     params.resize(t.columns.size());
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        const int col = static_cast<int>(i);
-        fb::Param& p = params[i];
-        const Form form = t.columns[i].form;
-        if (form == Form::Date) {
-            if (row.isNull(col)) {
-                p.reset();
-            } else if (auto d = row.asDate(col)) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d->month, d->day, d->year);
-                p = std::string(buf);
-            } else {
-                p = fb::nullIfEmpty(row.asString(col));  // not a date: the server says so
-            }
-            continue;
-        }
-        std::string v = row.asString(col);
-        if (v.empty() && form != Form::Key) {
-            p.reset();
-        } else if (form == Form::Text && v.find('\'') != std::string::npos) {
-            p = apostrophesToAcute(v);
-        } else {
-            p = std::move(v);
+        std::string text = contract::sourceColumnText(row, static_cast<int>(i));
+        try {
+            params[i] = contract::sqlValue(t.columns[i].form, text);
+        } catch (const contract::InvalidValue&) {
+            params[i] = std::move(text);  // not a date: the server says so, and the row is refused
         }
     }
 }

@@ -15,21 +15,18 @@
 #include <vector>
 
 #include "common/toolwindow.h"
+#include "contract/value_forms.h"
 #include "firebird/firebird.h"
 
 namespace brivona::catalogo {
 
-// How a source value is written into the target row.
-enum class Form {
-    Text,   // apostrophes become "´"; empty -> NULL
-    Plain,  // as it is; empty -> NULL
-    Key,    // as it is, also when empty
-    Date,   // the date (written mm/dd/yyyy); empty -> NULL
-};
-
+// A copied column and how its source value is written into the target row:
+// text (FreeText: apostrophes become "´", empty -> NULL), plain (Text: as it
+// is, empty -> NULL), key (Key: as it is, also when empty) or date
+// (DateMonthFirst: written mm/dd/yyyy, empty -> NULL).
 struct Column {
     std::string name;  // the same in the source and in the target
-    Form form;
+    contract::ValueForm form;
 };
 
 // What identifies a target row.
@@ -80,10 +77,12 @@ struct RunSummary {
 
     // The figures every tool reports when a run ends (Ui::runEnded); a run
     // that did not start reports none.
+    // Rows written are every row the run inserted: the catalogue entries it
+    // added count as well as the rows of its own table.
     bool ran() const { return outcome != Outcome::NotRun; }
     brivona::RunSummary figures() const {
         const bool completed = outcome == Outcome::Completed;
-        return {read, completed ? written : 0, rejected, completed};
+        return {read, completed ? written + entriesAdded : 0, rejected, completed};
     }
 };
 

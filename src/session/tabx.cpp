@@ -277,6 +277,10 @@ std::string TTabXForm::ValoreTabX(const std::string& nome, bool perUtente) {
 }
 
 bool TTabXForm::SettaValoreTabX(const std::string& nome, const std::string& valore, bool perUtente) {
+    return storeTabX(nome, apostrophesToAcute(valore), perUtente);
+}
+
+bool TTabXForm::storeTabX(const std::string& nome, const std::string& testo, bool perUtente) {
     const std::string utente = std::to_string(numUser_);
     std::string condizione = "\nWHERE (NOME=?)";
     fb::Params chiave{nome};
@@ -292,7 +296,6 @@ bool TTabXForm::SettaValoreTabX(const std::string& nome, const std::string& valo
         esiste = q.next();
         q.close();
     }
-    const std::string testo = apostrophesToAcute(valore);
     try {
         if (!esiste) {
             fb::Statement ins(IBTransaction1,

@@ -97,6 +97,10 @@ public:
 
     std::string ValoreTabX(const std::string& nome, bool perUtente);
     bool SettaValoreTabX(const std::string& nome, const std::string& valore, bool perUtente);
+    // As SettaValoreTabX, but the text is stored exactly as given (no
+    // apostrophe becomes the acute accent): for a value that must read back
+    // as it was typed, such as a folder or a file name.
+    bool storeTabX(const std::string& nome, const std::string& testo, bool perUtente);
     std::string ValoreGeneratore(const std::string& generatore);
     bool ScritturaHandleDiApertura(long long idFinestra, long long handle);
 

@@ -192,7 +192,7 @@ public:
         ASSERT_EQ(ui.runSummaries().size(), counts.started ? 1u : 0u) << button;
         if (counts.started) {
             EXPECT_EQ(ui.runSummaries().front().read, counts.read);
-            EXPECT_EQ(ui.runSummaries().front().written, counts.completed ? counts.written : 0);
+            EXPECT_EQ(ui.runSummaries().front().written, counts.written);
             EXPECT_EQ(ui.runSummaries().front().rejected, counts.rejected);
             EXPECT_EQ(ui.runSummaries().front().completed, counts.completed);
         }
@@ -272,7 +272,8 @@ TEST_F(CliNum, AnalizzaPlansEveryCodeLength) {
         EXPECT_EQ(summary(), (std::vector<std::string>{"Totale clienti analizzati: 8", "Totale clienti rimappati: 5",
                                                        "Totale clienti falliti: 0"}));
         EXPECT_EQ(form().lastRun().read, 8);
-        EXPECT_EQ(form().lastRun().written, 5);
+        // Rows of CLI_NUM: the five plan rows, after the earlier plan deleted.
+        EXPECT_EQ(form().lastRun().written, run == 0 ? 5 : 10);
         EXPECT_TRUE(form().lastRun().completed);
         EXPECT_FALSE(form().controls().at("BarraProgresso").visible);
         EXPECT_EQ(ui.lastProgress(), 0);
@@ -300,7 +301,8 @@ TEST_F(CliNum, RimappaAppliesThePlanToBothStores) {
     EXPECT_FALSE(ui.errorShown());
     EXPECT_EQ(summary(), (std::vector<std::string>{"Totale record elaborati: 5", "Totale record convertiti: 5",
                                                    "Totale record falliti: 0"}));
-    EXPECT_EQ(form().lastRun().written, 5);
+    // Rows updated: five customers, two delivery notes, two invoices, five plan rows.
+    EXPECT_EQ(form().lastRun().written, 14);
     expectApplied({"12", "1234567", "42", "7", "ABCDEFG"});
 
     // The index Conto of PNOTAMOV follows the new accounts.
@@ -323,6 +325,8 @@ TEST_F(CliNum, FailedCustomerLeavesBothStoresAsTheyWereAndIsRetried) {
         const char* what;
         std::string customer;
         std::function<void(CliNum&)> sabotage, mend;
+        // Rows updated by the first run (the others) and by the retry.
+        long long written, retried;
     } cases[] = {
         {"company update (the new code was taken meanwhile)", "12",
          [](CliNum& t) {
@@ -332,7 +336,8 @@ TEST_F(CliNum, FailedCustomerLeavesBothStoresAsTheyWereAndIsRetried) {
          [](CliNum& t) {
              t.exec("DELETE FROM CLIENTI WHERE CODICE='100001'");
              t.extraCustomers.clear();
-         }},
+         },
+         10, 4},
         {"legacy edit (the new account exists in PCONTI): journal header restored", "1234567",
          [](CliNum& t) {
              auto chart = standardChart();
@@ -348,7 +353,8 @@ TEST_F(CliNum, FailedCustomerLeavesBothStoresAsTheyWereAndIsRetried) {
              chart.field("Codice").setText("09999999999");
              chart.post();
              t.extraChart = {{"09999999999", "X"}};
-         }},
+         },
+         11, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -371,6 +377,11 @@ TEST_F(CliNum, FailedCustomerLeavesBothStoresAsTheyWereAndIsRetried) {
         EXPECT_EQ(summary().back(), "Totale record falliti: 1");
         EXPECT_TRUE(ui.shown("Elaborazione completata"));
         EXPECT_EQ(form().lastRun().rejected, 1);
+        EXPECT_EQ(form().lastRun().written, c.written);
+        ASSERT_EQ(ui.rejectedRecords().size(), 1u);
+        EXPECT_EQ(ui.rejectedRecords()[0].statement,
+                  std::vector<std::string>{"Errore cliente \"" + c.customer + "\":"});
+        EXPECT_FALSE(ui.rejectedRecords()[0].error.empty());
 
         // Mended, in a new session: only the failed row is run again.
         c.mend(*this);
@@ -378,6 +389,7 @@ TEST_F(CliNum, FailedCustomerLeavesBothStoresAsTheyWereAndIsRetried) {
         press("Rimappa");
         EXPECT_EQ(summary(), (std::vector<std::string>{"Totale record elaborati: 1", "Totale record convertiti: 1",
                                                        "Totale record falliti: 0"}));
+        EXPECT_EQ(form().lastRun().written, c.retried);
         expectApplied({"12", "1234567", "42", "7", "ABCDEFG"});
     }
 }
@@ -488,7 +500,7 @@ TEST_F(CliNum, RunnerPrintsTheGridAfterEachCommand) {
     EXPECT_EQ(lines[headers[0] - 2], "[information] Analisi completata");
     EXPECT_EQ(lines[headers[0] - 1], "[riepilogo] Analizza: letti 8, scritti 5, scartati 0, esito completato");
     EXPECT_EQ(lines[headers[1] - 2], "[information] Elaborazione completata");
-    EXPECT_EQ(lines[headers[1] - 1], "[riepilogo] Rimappa: letti 5, scritti 5, scartati 0, esito completato");
+    EXPECT_EQ(lines[headers[1] - 1], "[riepilogo] Rimappa: letti 5, scritti 14, scartati 0, esito completato");
     EXPECT_NE(out.find("Totale record convertiti: 5\n"), std::string::npos) << out;
 }
 #endif

@@ -135,6 +135,14 @@ TEST(ExportVrlRules, PartnerNumberAndFolder) {
     EXPECT_EQ(exportvrl::dayFolder("/srv/x/", Date{2024, 11, 21}), "/srv/x/2024\\11\\21\\");
     for (const char* bad : {"../x", "a/b", "a\\b", "..", "x..y"}) EXPECT_FALSE(exportvrl::plainFileName(bad)) << bad;
     EXPECT_TRUE(exportvrl::plainFileName("riepilogo.2024"));
+
+    // A CSV value never moves the columns after it nor breaks its line.
+    struct CsvCase {
+        const char* value;
+        const char* written;
+    } csvCases[] = {{"Rossi; Bianchi", "Rossi, Bianchi"}, {";;", ",,"}, {"Via Roma\r\nint. 3", "Via Roma  int. 3"},
+                    {"riga\nnuova", "riga nuova"}, {"Bianchi & Figli", "Bianchi & Figli"}, {"2,5", "2,5"}, {"", ""}};
+    for (const auto& c : csvCases) EXPECT_EQ(exportvrl::csvValue(c.value), c.written) << c.value;
 }
 
 TEST_F(ExportVrl, WindowFromTheEntryPoint) {
@@ -184,6 +192,10 @@ TEST_F(ExportVrl, ChecksInOrder) {
         EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << c.control << "=" << c.value;
         EXPECT_EQ(ui.messages().front().kind, MessageKind::Warning);
         EXPECT_FALSE(form().lastOutcome().completato);
+        // A refused export is a run that failed, not one that was declined.
+        ASSERT_EQ(ui.runSummaries().size(), 1u) << c.message;
+        EXPECT_FALSE(ui.runSummaries()[0].completed) << c.message;
+        EXPECT_EQ(ui.runSummaries()[0].written, 0) << c.message;
     }
     EXPECT_FALSE(fs::exists(out + "/2024"));
 }
@@ -198,8 +210,10 @@ TEST_F(ExportVrl, SummariesCsvBytesAndSpreadsheet) {
     EXPECT_FALSE(ui.infoIsOpen());
     const exportvrl::Outcome& o = form().lastOutcome();
     EXPECT_TRUE(o.completato);
-    EXPECT_EQ(o.letti, 5);
-    EXPECT_EQ(o.scritti, 2);
+    EXPECT_EQ(o.letti, 2);    // the delivery notes of the day and series
+    EXPECT_EQ(o.scritti(), 2);  // the files
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_EQ(ui.runSummaries()[0].written, 2);
     EXPECT_EQ(o.files, (std::vector<std::string>{day() + "riepilogo.xls", day() + "riepilogo.csv"}));
 
     EXPECT_EQ(fileBytes(day() + "riepilogo.csv"), kExpectedCsv);
@@ -249,6 +263,7 @@ TEST_F(ExportVrl, OverwriteQuestionOnSecondRun) {
     press("Esporta");  // unanswered: No
     EXPECT_EQ(messages(), (std::vector<std::string>{"Attenzione, dati già presenti: sovrascrivo?", "Export annullato"}));
     EXPECT_EQ(fileBytes(day() + "riepilogo.csv"), "vecchio");
+    EXPECT_TRUE(ui.runSummaries().empty());  // declined: no figures
     ui.queueAnswer(Answer::Yes);
     press("Esporta");
     EXPECT_EQ(messages(), (std::vector<std::string>{"Attenzione, dati già presenti: sovrascrivo?", "Export effettuato"}));
@@ -293,6 +308,56 @@ TEST_F(ExportVrl, SettingsKeptOnlyThroughChiudi) {
     EXPECT_EQ(form().controls().text("ComboLinea"), "");
 }
 
+
+// A folder and a file name with an apostrophe are saved and read back as
+// typed, and the next export finds the folder.
+TEST_F(ExportVrl, SettingsReadBackAsTyped) {
+    const std::string folder = out + "/Documenti dell'ufficio";
+    fs::create_directories(folder);
+    fill(false, true, false);
+    set("EditDirectory", folder);
+    set("EditNomeFile", "riepilogo dell'anno");
+    press("Chiudi");
+    window.reset();
+    EXPECT_EQ(form().controls().text("EditDirectory"), folder);
+    EXPECT_EQ(form().controls().text("EditNomeFile"), "riepilogo dell'anno");
+    set("EditGiorno", "07/03/2024");  // the day is not a setting
+    ui.setAnswerAllYes(true);
+    press("Esporta");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Effettuare l'export?", "Export effettuato"}));
+    EXPECT_EQ(fileBytes(folder + "/2024/03/07/riepilogo dell'anno.csv"), kExpectedCsv);
+}
+
+// A ";" in a value stays inside its column; two notes whose PDFs would have
+// the same name: the second is refused with a message, not written over the
+// first, and counted.
+TEST_F(ExportVrl, SemicolonsAndSameNamedPdfs) {
+    installLibrary();
+    exec("UPDATE CLIENTI SET RAGSOC='Rossi; Bianchi' WHERE CODICE='00007'");
+    note(5, "BOLLE", "2024-03-07", "000123_P", "00007", "A");  // the PDF name of 000123/P
+    line(5, 1, "ART-Z", "7");
+    fill(false, true, true);
+    ui.setAnswerAllYes(true);
+    press("Esporta");
+
+    const auto csvLines = split(fileBytes(day() + "riepilogo.csv"), '\n');
+    ASSERT_GE(csvLines.size(), 7u);
+    EXPECT_EQ(csvLines[1], "16;P;;07/03/2024;1.06.01.00007;Rossi, Bianchi;Forl\xEC;FC;Assegnato;;ART-D;1;;1\r");
+    for (size_t i = 0; i + 1 < csvLines.size(); ++i)
+        EXPECT_EQ(split(csvLines[i], ';').size(), 14u) << csvLines[i];
+
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "Effettuare l'export?",
+                              "Il PDF del DDT 000123_P non è stato generato: avrebbe lo stesso nome "
+                              "(DDT2024_000123_P.pdf) di quello del DDT 000123/P",
+                              "Export effettuato"}));
+    EXPECT_NE(pdfText(day() + "DDT2024_000123_P.pdf").find("N. 000123/P del"), std::string::npos);
+    const exportvrl::Outcome& o = form().lastOutcome();
+    EXPECT_EQ(o.letti, 3);
+    EXPECT_EQ(o.scritti(), 3);  // the CSV and two PDFs
+    EXPECT_EQ(o.scartati, 1);
+    EXPECT_TRUE(o.completato);
+}
 
 // A summary that cannot be written: the error names the file, nothing is
 // reported as done, the older file stays whole.
@@ -391,6 +456,35 @@ TEST_F(ExportVrl, DocumentLibraryFailures) {
     }
 }
 
+// Headless, a refused export ends as failed (status 1), and the settings
+// typed for it are not saved: the runner closes the window as from its title
+// bar unless "Chiudi" is one of the commands.
+TEST_F(ExportVrl, RunnerRefusedExport) {
+    struct Case {
+        const char* what;
+        std::string sets;
+        const char* warning;
+    } cases[] = {
+        {"missing folder", "--set EditGiorno=07/03/2024 --set EditDirectory=/nonexistent-brivona-folder",
+         "[warning] La directory impostata è inesistente\n"},
+        {"invalid date", "--set EditGiorno=31/02/2024 --set EditDirectory=" + out,
+         "[warning] La data impostata non è valida\n"},
+        {"no delivery note", "--set EditGiorno=01/01/2024 --set EditDirectory=" + out,
+         "[warning] Nessun DDT trovato nel giorno indicato\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string output = commandOutput(std::string(BRIVONA_TOOLS) + " --host-dir " + host.dir() +
+                                                 " --user 1 export-vrl " + c.sets +
+                                                 " --set ComboLinea=BOLLE --set EditNomeFile=riepilogo"
+                                                 " --set CheckCSV=1 --yes Esporta 2>/dev/null; echo \"status $?\"");
+        EXPECT_EQ(output, std::string(c.warning) +
+                              "[riepilogo] Esporta: letti 0, scritti 0, scartati 0, esito fallito\nstatus 1\n")
+            << c.what;
+        EXPECT_EQ(querySql(host.companyDb(), "SELECT COUNT(*) FROM TABX WHERE NOME STARTING WITH 'ExportVRL'"), "0")
+            << c.what;
+    }
+}
+
 // The runner drives the window headless, by captions and control names.
 TEST_F(ExportVrl, Runner) {
     installLibrary();
@@ -403,9 +497,11 @@ TEST_F(ExportVrl, Runner) {
     EXPECT_NE(output.find("[confirmation] Effettuare l'export? -> yes\n[information] Export effettuato\n"),
               std::string::npos)
         << output;
-    // Its figures, as every tool reports them: the files written.
-    EXPECT_NE(output.find("[riepilogo] Esporta: letti "), std::string::npos) << output;
-    EXPECT_NE(output.find(", scartati 0, esito completato\n"), std::string::npos) << output;
+    // Its figures, as every tool reports them: the delivery notes read, the
+    // files written (the CSV and two PDFs).
+    EXPECT_NE(output.find("[riepilogo] Esporta: letti 2, scritti 3, scartati 0, esito completato\n"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
     EXPECT_EQ(fileBytes(day() + "riepilogo.csv"), kExpectedCsv);
     EXPECT_TRUE(fs::exists(day() + "DDT2024_0000.pdf"));

@@ -216,6 +216,9 @@ TEST_F(Catalogue, ImportAlternativiAddsEntriesOnlyForMissingCodes) {
                              "Record totali: 4", "Record importati: 4", "Record falliti: 0",
                              "Record Catalogo aggiunti: 1"}));
     EXPECT_EQ(s.entriesAdded, 1);
+    // Rows written: the four alternatives and the catalogue entry added.
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_EQ(ui.runSummaries()[0].written, 5);
     // The new entry: the alternative code, a new identity, the alternative's
     // note, every other column of the entry it stands for.
     EXPECT_EQ(rows("SELECT ID, CODICE, FAMIGLIA, CATEGORIA, DATACREAZIONE, NOTE, RVOLT, NOMESCHEDACOLLEGATA "
