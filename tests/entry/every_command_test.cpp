@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -221,7 +223,7 @@ const NaturalKey kNaturalKeys[] = {
     {"FATTURECAR", "LINEA, DATADOCUMENTO, NDOCUMENTO"},
     {"CORRISP", "LINEA, DATADOCUMENTO, NDOCUMENTO"},
     {"RIGHEDDT", "CODICEDOCUMENTO, NRIGA"},
-    {"RIGHE", "CODICEDOCUMENTO, NRIGA"},
+    {"RIGHE", "CODICEFATTURA, NRIGA"},
     {"RIGHEORDC", "CODICEDOCUMENTO, NRIGA"},
     {"RIGHEORDF", "CODICEDOCUMENTO, NRIGA"},
 };
@@ -249,10 +251,8 @@ std::vector<std::pair<std::string, long long>> pairs(fb::Transaction& tr, const 
 }
 
 // Read on an attachment of its own, so only committed work shows.
-Snapshot snapshot(const std::string& path) {
+Snapshot snapshot(fb::Database& db) {
     Snapshot s;
-    fb::Database db;
-    attach(db, path);
     {
         fb::Transaction tr(db, {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read"});
         std::vector<std::string> tables;
@@ -279,13 +279,12 @@ Snapshot snapshot(const std::string& path) {
                             .second;
         for (const auto& k : kNaturalKeys) {
             if (!s.rows.count(k.table)) continue;
-            s.duplicated[k.table] = pairs(tr, std::string("SELECT 'x', COUNT(*) FROM (SELECT 1 FROM ") + k.table +
+            s.duplicated[k.table] = pairs(tr, std::string("SELECT 'x', COUNT(*) FROM (SELECT 1 AS ONE FROM ") + k.table +
                                                   " GROUP BY " + k.columns + " HAVING COUNT(*) > 1)")[0]
                                         .second;
         }
         tr.commit();
     }
-    db.disconnect();
     return s;
 }
 
@@ -369,46 +368,67 @@ struct Broken {
     std::string detail;  // pass and the line that shows it
 };
 
-class CommandCheck {
+// The commands of one tool, in the order of its window, on one copy of the
+// template: each command's runs are checked against what they changed.
+class ToolCheck {
 public:
-    CommandCheck(const ToolDescriptor& tool, std::string command, std::string db, const CommandInput* input)
-        : tool_(tool), command_(std::move(command)), db_(std::move(db)), input_(input) {}
+    ToolCheck(const ToolDescriptor& tool, std::string db, const std::map<std::string, CommandInput>& inputs)
+        : tool_(tool), db_(std::move(db)), inputs_(inputs) {
+        attach(watch_, db_);
+    }
+    ~ToolCheck() {
+        if (window_ && !window_->closed()) window_->close();
+        window_.reset();
+        watch_.disconnect();
+    }
 
-    std::vector<Broken> run() {
+    // False when the tool could not be launched.
+    bool launch() {
         ParameterOverrides overrides{{"Archivio", db_}};
-        auto window = launchTool(tool_.kind, 1, 0, ui_, nullptr, nullptr, &overrides);
-        if (!window) {
+        window_ = launchTool(tool_.kind, 1, 0, ui_, nullptr, nullptr, &overrides);
+        dates_.clear();
+        if (!window_) return false;
+        for (const Control* c : window_->controls().all())
+            if (c->kind == ControlKind::DateEdit) dates_[c->name] = c->text;
+        return true;
+    }
+
+    std::vector<std::string> commandNames() const { return window_->controls().commandNames(); }
+    std::string closeButton() const { return window_->closeButton; }
+
+    std::vector<Broken> check(const std::string& command) {
+        broken_.clear();
+        if ((!window_ || window_->closed()) && !launch()) {
             broken(kNotRun, "launch", "the tool could not be launched");
             return broken_;
         }
-        std::map<std::string, std::string> dates;
-        for (const Control* c : window->controls().all())
-            if (c->kind == ControlKind::DateEdit) dates[c->name] = c->text;
-        Snapshot before = snapshot(db_);
+        const auto in = inputs_.find(std::string(tool_.command) + " " + command);
+        const CommandInput* input = in == inputs_.end() ? nullptr : &in->second;
+        Snapshot before = snapshot(watch_);
         std::optional<Snapshot> afterFirst;
         bool openedDialog = false;
         for (const Pass& p : kPasses) {
             if (p.cancelAtPump && !openedDialog) continue;
-            if (p.date && dates.empty()) continue;
+            if (p.date && dates_.empty()) continue;
             ui_.clearRecords();
             ui_.setAnswerAllYes(p.yes);
             ui_.cancelAtPump(p.cancelAtPump);
             const int dialogs = ui_.infoOpenCount();
             try {
-                if (input_)
-                    for (const auto& [control, value] : input_->sets) window->controls().setValue(control, value);
-                for (const auto& [control, value] : dates) window->controls().setValue(control, p.date ? p.date : value);
+                if (input)
+                    for (const auto& [control, value] : input->sets) window_->controls().setValue(control, value);
+                for (const auto& [control, value] : dates_) window_->controls().setValue(control, p.date ? p.date : value);
             } catch (const std::exception&) {
             }
-            if (input_)
-                for (const auto& f : input_->files) ui_.queueFile(f);
-            const RunStatus status = window->run(command_);
+            if (input)
+                for (const auto& f : input->files) ui_.queueFile(f);
+            const RunStatus status = window_->run(command);
             if (status != RunStatus::Done && status != RunStatus::Closed) {
                 broken(kNotRun, p.name, "the window did not run it (status " + std::to_string(int(status)) + ")");
                 break;
             }
             openedDialog = openedDialog || ui_.infoOpenCount() > dialogs;
-            const Snapshot after = snapshot(db_);
+            const Snapshot after = snapshot(watch_);
             check(p, before, after);
             if (p.name == "first run") afterFirst = after;
             if (p.name == "second run" && afterFirst)
@@ -418,9 +438,8 @@ public:
                                table + ": " + std::to_string(n) + " natural keys held twice, " +
                                    std::to_string(afterFirst->duplicated[table]) + " after the first run");
             before = after;
-            if (status == RunStatus::Closed || window->closed()) break;
+            if (status == RunStatus::Closed || window_->closed()) break;
         }
-        if (!window->closed()) window->close();
         return broken_;
     }
 
@@ -453,7 +472,7 @@ private:
                                ", scartati " + std::to_string(total.rejected) + ", esito " +
                                (total.completed ? "completato" : "fallito");
         const Change change = changeBetween(before, after);
-        if (!runs.empty() && !total.completed && change.rows != 0 &&
+        if (!runs.empty() && change.rows != 0 &&
             std::none_of(runs.begin(), runs.end(), [](const RunSummary& r) { return r.completed; }))
             broken(kFailedLeftRows, p.name, summary + " but the database changed: " + change.detail);
         else if (change.rows != total.written)
@@ -461,21 +480,22 @@ private:
                    summary + "; the database shows " + std::to_string(change.rows) + " rows changed" +
                        (change.detail.empty() ? "" : " (" + change.detail + ")"));
         if (total.rejected > total.read) broken(kRejectedAboveRead, p.name, summary);
-        bool errorBox = false;
-        std::string errorText;
         for (const auto& m : ui_.messages())
-            if (m.kind == MessageKind::Error && !errorBox) errorBox = true, errorText = m.text;
-        if (errorBox && !runs.empty() && total.completed)
-            broken(kErrorCompleted, p.name, "[error] " + errorText + " and " + summary);
+            if (m.kind == MessageKind::Error && !runs.empty() && total.completed) {
+                broken(kErrorCompleted, p.name, "[error] " + m.text + " and " + summary);
+                break;
+            }
         if (after.orphans > before.orphans)
             broken(kOrphanProgmag, p.name, std::to_string(after.orphans) + " PROGMAG rows without their article");
     }
 
     const ToolDescriptor& tool_;
-    std::string command_;
     std::string db_;
-    const CommandInput* input_;
-    ScriptedUi ui_;
+    const std::map<std::string, CommandInput>& inputs_;
+    fb::Database watch_;  // reads what is committed
+    ScriptedUi ui_;       // outlives every window of the tool
+    std::unique_ptr<TToolWindow> window_;
+    std::map<std::string, std::string> dates_;  // date fields and their values at launch
     std::vector<Broken> broken_;
 };
 
@@ -524,33 +544,38 @@ TEST(EveryCommand, KeepsTheRunContractOnHostileInput) {
         }
     }
     addWriteTriggers(templateDb);
+    // Hundreds of short runs: the databases of the check write without
+    // waiting for the disk at every commit.
+    for (const std::string& db : {templateDb, host.userDb(), catalogue})
+        EXPECT_EQ(std::system(("gfix -write async -user SYSDBA '" + db + "' >/dev/null 2>&1").c_str()), 0) << db;
 
     std::set<std::pair<std::string, std::string>> seen;
     std::map<std::pair<std::string, std::string>, std::vector<Broken>> failures;
-    int checked = 0, n = 0;
+    int checked = 0;
     fs::create_directories(host.file("runs"));
     for (const ToolDescriptor& tool : tools()) {
-        std::vector<std::string> commands;
-        {
-            ScriptedUi ui;
-            auto window = launchTool(tool.kind, 1, 0, ui);
-            ASSERT_TRUE(window) << tool.command << " could not be launched:\n" << join(ui.lines(), "\n");
-            commands = window->controls().commandNames();
-            window->close();
-        }
+        const std::string db = host.file("runs/" + std::string(tool.command) + ".fdb");
+        fs::copy_file(templateDb, db);
+        ToolCheck check(tool, db, archive.inputs);
+        ASSERT_TRUE(check.launch()) << tool.command << " could not be launched";
+        // The close commands last: each one ends the window.
+        std::vector<std::string> commands, closing;
+        for (const auto& c : check.commandNames()) (c == check.closeButton() ? closing : commands).push_back(c);
+        commands.insert(commands.end(), closing.begin(), closing.end());
         for (const auto& command : commands) {
             seen.insert({tool.command, command});
             if (std::any_of(std::begin(kExcused), std::end(kExcused), [&](const Excused& e) {
                     return tool.command == std::string(e.tool) && command == e.command;
                 }))
                 continue;
-            const std::string db = host.file("runs/" + std::to_string(++n) + ".fdb");
-            fs::copy_file(templateDb, db);
-            const auto in = archive.inputs.find(std::string(tool.command) + " " + command);
-            CommandCheck check(tool, command, db, in == archive.inputs.end() ? nullptr : &in->second);
-            failures[{tool.command, command}] = check.run();
+            const auto start = std::chrono::steady_clock::now();
+            failures[{tool.command, command}] = check.check(command);
             ++checked;
-            fs::remove(db);
+            if (std::getenv("BRIVONA_EVERY_COMMAND_REPORT"))
+                std::fprintf(stderr, "%s %s %lld ms\n", tool.command, command.c_str(),
+                             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - start)
+                                                        .count()));
         }
     }
 
