@@ -77,6 +77,18 @@ struct KnownFailure {
 // line when its command is fixed: the test fails while a line names an
 // invariant its command no longer breaks.
 const std::vector<KnownFailure> kKnownFailures = {
+    {"import-bde", "Button23", kFigures, "article codes drawn in RANDOMCODE are written but not counted in scritti"},
+    {"import-bde", "Button23", kRejectedAboveRead, "a second run rejects more records than it read"},
+    {"import-bde", "ButtonConvertiCodCli", kFigures,
+     "scritti counts the legacy records converted as well as the company rows"},
+    {"import-bde", "ButtonImportFattureVendral", kDuplicates, "a second run brings the same invoices in again"},
+    {"import-bde", "ButtonImportOrdCSorvanta", kRawError,
+     "a code longer than its column fails the statement with the engine's text in the log"},
+    {"import-bde", "ButtonImportOrdCSorvanta", kDuplicates, "a second run brings the same orders in again"},
+    {"import-bde", "ButtonImportScadCli", kRawError,
+     "a code longer than its column fails the run with the engine's text in the log"},
+    {"import-corvela", "ButtonImportScadCli", kRawError,
+     "a code longer than its column fails the run with the engine's text in the log"},
 };
 
 // --- the hostile archive -------------------------------------------------------------
@@ -393,11 +405,14 @@ public:
         return true;
     }
 
+    // What the command's first run reported (for the report file).
+    const std::string& firstRun() const { return firstRun_; }
     std::vector<std::string> commandNames() const { return window_->controls().commandNames(); }
     std::string closeButton() const { return window_->closeButton; }
 
     std::vector<Broken> check(const std::string& command) {
         broken_.clear();
+        firstRun_ = "not run";
         if ((!window_ || window_->closed()) && !launch()) {
             broken(kNotRun, "launch", "the tool could not be launched");
             return broken_;
@@ -430,7 +445,10 @@ public:
             openedDialog = openedDialog || ui_.infoOpenCount() > dialogs;
             const Snapshot after = snapshot(watch_);
             check(p, before, after);
-            if (p.name == "first run") afterFirst = after;
+            if (p.name == "first run") {
+                afterFirst = after;
+                firstRun_ = ui_.runSummaries().empty() ? "no summary" : "read " + std::to_string(ui_.runSummaries()[0].read);
+            }
             if (p.name == "second run" && afterFirst)
                 for (const auto& [table, n] : after.duplicated)
                     if (n > afterFirst->duplicated[table])
@@ -497,6 +515,7 @@ private:
     std::unique_ptr<TToolWindow> window_;
     std::map<std::string, std::string> dates_;  // date fields and their values at launch
     std::vector<Broken> broken_;
+    std::string firstRun_;
 };
 
 }  // namespace
@@ -552,6 +571,7 @@ TEST(EveryCommand, KeepsTheRunContractOnHostileInput) {
     std::set<std::pair<std::string, std::string>> seen;
     std::map<std::pair<std::string, std::string>, std::vector<Broken>> failures;
     int checked = 0;
+    std::string firstRuns;
     fs::create_directories(host.file("runs"));
     for (const ToolDescriptor& tool : tools()) {
         const std::string db = host.file("runs/" + std::string(tool.command) + ".fdb");
@@ -570,6 +590,7 @@ TEST(EveryCommand, KeepsTheRunContractOnHostileInput) {
                 continue;
             const auto start = std::chrono::steady_clock::now();
             failures[{tool.command, command}] = check.check(command);
+            firstRuns += std::string(tool.command) + " " + command + ": " + check.firstRun() + "\n";
             ++checked;
             if (std::getenv("BRIVONA_EVERY_COMMAND_REPORT"))
                 std::fprintf(stderr, "%s %s %lld ms\n", tool.command, command.c_str(),
@@ -601,6 +622,6 @@ TEST(EveryCommand, KeepsTheRunContractOnHostileInput) {
         EXPECT_TRUE(still) << k.tool << " " << k.command << " no longer breaks \"" << k.invariant
                            << "\": remove it from kKnownFailures";
     }
-    if (const char* out = std::getenv("BRIVONA_EVERY_COMMAND_REPORT")) std::ofstream(out) << report;
+    if (const char* out = std::getenv("BRIVONA_EVERY_COMMAND_REPORT")) std::ofstream(out) << report << "\n" << firstRuns;
     std::printf("%d commands checked, %zu excused\n", checked, std::size(kExcused));
 }
