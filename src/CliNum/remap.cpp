@@ -318,7 +318,10 @@ RunCounts remap(TToolWindow& window, TTabXForm& session) {
         return counts;
     }
     if (plan.empty()) {
+        // Nothing to remap is no failure: a completed run with nothing written.
         ui.warning("Nessun dato da rimappare");
+        counts.started = true;
+        counts.completed = true;
         return counts;
     }
     const long long total = static_cast<long long>(plan.size());

@@ -245,7 +245,11 @@ private:
         }
         out_.letti = static_cast<long long>(notes_.size());
         if (notes_.empty()) {
-            refuse("Nessun DDT trovato nel giorno indicato");
+            // Nothing to export that day is no failure: the run completed
+            // with nothing written, and says so.
+            out_.avviato = true;
+            out_.completato = true;
+            ui_.warning("Nessun DDT trovato nel giorno indicato");
             return;
         }
 

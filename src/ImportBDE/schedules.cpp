@@ -1,7 +1,7 @@
 // Commands of the import workspace: payment schedules and chart of accounts.
 //
 // "Import Scad. Cli.", "Import Scad. For." and "Import PConti" are checked
-// imports (ImportBDE/run.h): the print selections, then the schedules, or the
+// imports (contract/run.h): the print selections, then the schedules, or the
 // accounts, each record bound in its own types, records without their key
 // fields or already present skipped with a line, one commit at the end.
 // "Azzera e importa ScadCli" is the older copy of the customer schedules:

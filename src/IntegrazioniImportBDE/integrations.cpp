@@ -98,6 +98,13 @@ public:
         markDeclined();
     }
 
+    // Nothing to work on: `message` shown, and the run ends completed with
+    // nothing written (no failure: there was nothing to do).
+    void nothingToDo(const std::string& message) {
+        host_.ui().warning(message);
+        commit(true);
+    }
+
     // A statement whose failure ends the run (the line-number and identifier
     // commands): "Errore interno:" and the statement, everything undone.
     bool essential(const std::string& sql, const fb::Params& params) {
@@ -496,8 +503,7 @@ RunSummary Integrations::provvigioniAgenti() {
         filterSql += "\nAND(B.CODICEARTICOLO IS NOT NULL)";
         const long long total = countOf(tr, "SELECT COUNT(*) AS TOT\n" + from + filterSql, params);
         if (total == 0) {
-            window_.ui().warning("Nessuna riga con articolo senza provvigione agente");
-            run.declined();
+            run.nothingToDo("Nessuna riga con articolo senza provvigione agente");
             return ended(run);
         }
         if (!window_.ui().confirm("Avviare l'elaborazione?")) {
@@ -624,8 +630,7 @@ RunSummary Integrations::riassegnaPrezzi() {
         dateRange(filterSql, params, "DATADOCUMENTO", f->dal, f->al, true);
         const long long total = countOf(tr, "SELECT COUNT(*) AS TOT FROM " + fam.header + filterSql, params);
         if (total == 0) {
-            window_.ui().warning("Nessun documento da ricalcolare");
-            run.declined();
+            run.nothingToDo("Nessun documento da ricalcolare");
             return ended(run);
         }
         if (!window_.ui().confirm("Avviare l'elaborazione per " + std::to_string(total) + " documenti?")) {

@@ -191,10 +191,12 @@ TEST_F(ExportVrl, ChecksInOrder) {
         press("Esporta");
         EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << c.control << "=" << c.value;
         EXPECT_EQ(ui.messages().front().kind, MessageKind::Warning);
-        EXPECT_FALSE(form().lastOutcome().completato);
-        // A refused export is a run that failed, not one that was declined.
+        // A refused export is a run that failed, not one that was declined;
+        // a day without delivery notes is nothing to do: completed, nothing written.
+        const bool nothingToDo = std::string(c.message) == "Nessun DDT trovato nel giorno indicato";
+        EXPECT_EQ(form().lastOutcome().completato, nothingToDo);
         ASSERT_EQ(ui.runSummaries().size(), 1u) << c.message;
-        EXPECT_FALSE(ui.runSummaries()[0].completed) << c.message;
+        EXPECT_EQ(ui.runSummaries()[0].completed, nothingToDo) << c.message;
         EXPECT_EQ(ui.runSummaries()[0].written, 0) << c.message;
     }
     EXPECT_FALSE(fs::exists(out + "/2024"));
@@ -464,21 +466,22 @@ TEST_F(ExportVrl, RunnerRefusedExport) {
         const char* what;
         std::string sets;
         const char* warning;
+        const char* end;
     } cases[] = {
         {"missing folder", "--set EditGiorno=07/03/2024 --set EditDirectory=/nonexistent-brivona-folder",
-         "[warning] La directory impostata è inesistente\n"},
+         "[warning] La directory impostata è inesistente\n", "esito fallito\nstatus 1\n"},
         {"invalid date", "--set EditGiorno=31/02/2024 --set EditDirectory=" + out,
-         "[warning] La data impostata non è valida\n"},
+         "[warning] La data impostata non è valida\n", "esito fallito\nstatus 1\n"},
+        // Nothing to export that day: a completed run that wrote nothing.
         {"no delivery note", "--set EditGiorno=01/01/2024 --set EditDirectory=" + out,
-         "[warning] Nessun DDT trovato nel giorno indicato\n"},
+         "[warning] Nessun DDT trovato nel giorno indicato\n", "esito completato\nstatus 0\n"},
     };
     for (const auto& c : cases) {
         const std::string output = commandOutput(std::string(BRIVONA_TOOLS) + " --host-dir " + host.dir() +
                                                  " --user 1 export-vrl " + c.sets +
                                                  " --set ComboLinea=BOLLE --set EditNomeFile=riepilogo"
                                                  " --set CheckCSV=1 --yes Esporta 2>/dev/null; echo \"status $?\"");
-        EXPECT_EQ(output, std::string(c.warning) +
-                              "[riepilogo] Esporta: letti 0, scritti 0, scartati 0, esito fallito\nstatus 1\n")
+        EXPECT_EQ(output, std::string(c.warning) + "[riepilogo] Esporta: letti 0, scritti 0, scartati 0, " + c.end)
             << c.what;
         EXPECT_EQ(querySql(host.companyDb(), "SELECT COUNT(*) FROM TABX WHERE NOME STARTING WITH 'ExportVRL'"), "0")
             << c.what;

@@ -225,6 +225,14 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
         {"# vuoto\n\n", "", "il piano non ha passi"},
         {"import-bde --yes ButtonImpOperator\n", "--from 2", "--from vuole un passo da 1 a 1"},
         {"import-bde --yes ButtonImpOperator\n", "--stop-on sempre", "--stop-on vuole rejected, failed o never"},
+        // Commands and controls of every step are checked before the first runs.
+        {"import-bde --yes ButtonImpOperator\ncli-num Nessuno\n", "",
+         "passo 2 (riga 2): comando sconosciuto per cli-num: Nessuno"},
+        {"import-bde --yes ButtonImpOperator\nimport-bde --set EditInesistente=1 ButtonImpOperator\n", "",
+         "passo 2 (riga 2): controllo sconosciuto per import-bde: EditInesistente"},
+        {"import-bde --yes \"Button\x07Bip\"\n", "", "comando sconosciuto per import-bde: Button\\x07Bip"},
+        {"import-bde --yes " + std::string(70000, 'X') + "\n", "", "piano.txt:1: riga piu' lunga di 65536 caratteri"},
+        {std::string("import-bde\0 X\n", 14), "", "piano.txt:1: il piano non e' un file di testo"},
     };
     for (const auto& c : cases) {
         const Output o = migrate(shellQuoted(plan(c.plan)) + " " + c.options);
@@ -233,13 +241,35 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
         EXPECT_EQ(o.text.find("[passo"), std::string::npos) << o.text;
     }
     EXPECT_EQ(rows("OPERATOR"), 0);
-    // An unknown command fails its step (status 2) and is in the report, escaped.
+    // A plan that is not a regular file is refused before it is read.
+    const Output device = migrate("/dev/zero");
+    EXPECT_EQ(device.status, 2);
+    EXPECT_NE(device.text.find("il piano non e' un file di testo: /dev/zero"), std::string::npos) << device.text;
+}
+
+// A password typed in a plan is never shown nor reported; the report files
+// are written whole or not at all.
+TEST_F(Migration, PasswordsAreMaskedAndReportsWrittenWhole) {
     const std::string report = host() + "r.html";
-    const Output o = migrate(shellQuoted(plan("cli-num \"<b>x&y</b>\"\n")) + " --report " + shellQuoted(report));
-    EXPECT_EQ(o.status, 2) << o.text;
-    const std::string page = readText(report);
-    EXPECT_NE(page.find("comando sconosciuto per cli-num: &lt;b&gt;x&amp;y&lt;/b&gt;"), std::string::npos) << page;
-    EXPECT_EQ(page.find("<b>x&y</b>"), std::string::npos);
+    const Output o = migrate(shellQuoted(plan("import-corvela --set EditCorvelaPassword=\"Segreto 42\" ButtonChiudi\n")) +
+                             " --report " + shellQuoted(report));
+    EXPECT_EQ(o.text.find("Segreto"), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("[passo 1/1] import-corvela --set EditCorvelaPassword=*** ButtonChiudi"), std::string::npos)
+        << o.text;
+    const std::string page = readText(report), data = readText(host() + "r.json");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page.find("Segreto"), std::string::npos);
+    EXPECT_EQ(data.find("Segreto"), std::string::npos);
+    EXPECT_EQ(jsonValue(host() + "r.json", "d['steps'][0]['text']"),
+              "import-corvela --set EditCorvelaPassword=*** ButtonChiudi");
+    EXPECT_FALSE(std::filesystem::exists(report + ".tmp~"));
+    // A report that cannot be written leaves no file cut short in its place.
+    std::filesystem::create_directories(host() + "sola");
+    const Output refused = migrate(shellQuoted(plan("import-bde --yes ButtonImpOperator\n")) + " --report " +
+                                   shellQuoted(host() + "sola/missing/r.html"));
+    EXPECT_EQ(refused.status, 1) << refused.text;
+    EXPECT_NE(refused.text.find("report non scritto"), std::string::npos) << refused.text;
+    EXPECT_TRUE(std::filesystem::is_empty(host() + "sola"));
 }
 
 TEST_F(Migration, DryRunWorksOnACopy) {
