@@ -113,7 +113,8 @@ void importFendorExceptions(TFormImport& form) {
     }
     // A table of the archive that cannot be read is logged with the reason
     // and the copy goes on with the next one.
-    auto unreadable = [&](const std::string& table, const std::string& reason) {
+    auto unreadable = [&](const std::string& table, std::string reason) {
+        std::replace(reason.begin(), reason.end(), '\n', ' ');  // one log line
         form.logAppend(kArcstFailure);
         form.logAppend("La tabella " + table + " non può essere letta: " + reason);
     };
