@@ -4,7 +4,6 @@
 // statistics database.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -494,9 +493,7 @@ TEST_F(FendorArcst, ExceptionsThatCannotBeReadStillLetTheExclusionsThrough) {
         press("ButtonEccFendor");
         EXPECT_TRUE(logHasLine("Impossibile accedere al database Arcst. Controllare se esiste parametro \"Archivio "
                                "arcst\" nel brivouser"));
-        EXPECT_TRUE(std::any_of(ui.log().begin(), ui.log().end(), [](const std::string& l) {
-            return l.rfind("La tabella ECCEZIONI non può essere letta: ", 0) == 0;
-        })) << join(ui.log(), "\n");
+        EXPECT_TRUE(logHas("La tabella ECCEZIONI non può essere letta: ")) << join(ui.log(), "\n");
         EXPECT_TRUE(ui.shown("Importazione completata"));
         EXPECT_EQ(rows("SELECT CODICEECCEZIONE, CODICECLIENTE FROM ECCESCL"), (Rows{{"E1", "C002"}}));
         EXPECT_EQ(value("SELECT COUNT(*) FROM ECCEZIONI"), "0");
