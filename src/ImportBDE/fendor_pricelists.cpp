@@ -1,5 +1,6 @@
 #include "ImportBDE/fendor_pricelists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -512,8 +513,15 @@ void generateFendorBands(RunHost& host, const std::string& validFrom, int& count
         }
         if (!failure.empty()) {
             // As a refused band statement is logged, then the reason.
+            fb::Statement* statement = nullptr;
+            try {
+                statement = &run.statement(bandSql);
+            } catch (const fb::Error&) {
+                // not even prepared: its bare text is logged
+            }
             host.logAppend("MAIN Errore interno: ");
-            for (const auto& line : statementLines(&run.statement(bandSql), bandSql, bandValues)) host.logAppend(line);
+            for (const auto& line : statementLines(statement, bandSql, bandValues)) host.logAppend(line);
+            std::replace(failure.begin(), failure.end(), '\n', ' ');  // one log line
             host.logAppend(failure);
         }
         if (unit.end(generated)) {
