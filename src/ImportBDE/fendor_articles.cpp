@@ -192,30 +192,38 @@ void importFendorArticles(RunHost& host, const std::string& currentWarehouse) {
     const int netPlusCharges = table.fieldIndex("NettoPiuOneri");
 
     // An article is its code and extension, compared in the form they are
-    // stored in (apostrophes turned into "´"); an empty extension matches NULL.
+    // stored in (apostrophes turned into "´"); an empty extension matches
+    // NULL. A key its column cannot hold (a code too long) matches nothing:
+    // the article then goes to the insert, which refuses it.
     fb::Statement& find = run.statement("SELECT ID FROM ANAMAG WHERE CODICE=? AND (COALESCE(ESTENSIONE,'')=?)");
 
-    long long done = 0;
     for (table.first(); !table.eof(); table.next()) {
+        // The article and its progress row are one unit: when either is
+        // refused (or cannot be read) neither stays, so there is never a
+        // progress row of an article the master does not hold.
+        Unit unit(run);
         run.recordRead();
         std::string markupText = table.text(markup);
         if (markupText.empty()) markupText = fendorMarkup(table.text(price), table.text(netPlusCharges));
         const Supplied markupValue = markupText.empty() ? Supplied{} : Supplied{markupText};
 
-        find.execute({SostituisciApici(table.text(code)), SostituisciApici(table.text(extension))});
         std::optional<std::string> id;
-        if (find.next()) id = find.asString(0);
-        find.close();
-
-        if (!id) {
-            if (run.execute(insert, insert.values(table, {markupValue}))) ++imported;
-            run.execute(progressInsert, progressInsert.values(table, {*warehouse}));
-        } else {
-            if (run.execute(update, update.values(table, {markupValue, *id}))) ++imported;
-            run.execute(progressUpdate, progressUpdate.values(table, {*warehouse}));
+        try {
+            find.execute({SostituisciApici(table.text(code)), SostituisciApici(table.text(extension))});
+            if (find.next()) id = find.asString(0);
+            find.close();
+        } catch (const fb::Error&) {
+            run.abandon();  // the database failed: the command ends with nothing of it kept
+            throw;
         }
+
+        if (!id)
+            run.executeRecord(insert, table, {markupValue}) && run.executeRecord(progressInsert, table, {*warehouse});
+        else
+            run.executeRecord(update, table, {markupValue, *id}) &&
+                run.executeRecord(progressUpdate, table, {*warehouse});
+        if (unit.end()) ++imported;
         run.progress(imported, total);
-        ++done;
     }
     logCounts(host, imported, total);
     run.finish();
@@ -239,7 +247,7 @@ void importFendorProgress(RunHost& host, const std::string& currentWarehouse) {
     if (!insert.bindTable(table, host, "ANAMAG")) return;
     for (table.first(); !table.eof(); table.next()) {
         run.recordRead();
-        if (run.execute(insert, insert.values(table, {*warehouse}))) ++imported;
+        if (run.executeRecord(insert, table, {*warehouse})) ++imported;
         run.progress(imported, total);
     }
     logCounts(host, imported, total);

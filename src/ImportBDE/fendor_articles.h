@@ -8,7 +8,8 @@
 // updated in place, so its ID, its CODICE3 and every column the import does
 // not write are kept; its progress row of opening 100 in the current
 // warehouse is updated too. A new article is inserted with a new progress
-// row. Every statement is prepared once and run with bound values.
+// row. An article and its progress row go in together or not at all. Every
+// statement is prepared once and run with bound values.
 #pragma once
 
 #include <string>

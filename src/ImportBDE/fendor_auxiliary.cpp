@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "ImportBDE/articles.h"
@@ -44,13 +43,6 @@ const char* const kExceptionInsert =
     ")VALUES(\ngen_id(IDECCEZIONICOUNTER,1),\n?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,\n?)";
 constexpr int kExceptionColumns = 21;  // source positions 1 to 21
 
-// The statement the statistics commands could not run, kept beside the
-// program as "errore.sql" for the person who looks into it.
-void saveFailedStatement(const std::string& text) {
-    std::ofstream out("errore.sql", std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 // Year and months of the "STATFT fendor " group; none (with the message
 // shown) when a month is not a whole number.
 struct Period {
@@ -65,6 +57,18 @@ struct Period {
             params.push_back(m);
         }
         return "ANNO=? AND MESE IN (" + in + ")";
+    }
+    // The same condition with its values written in, as a failed statement
+    // is kept for the operator: ANNO='2024' AND MESE IN ('03','04').
+    std::string written() const {
+        auto quoted = [](const std::string& text) {
+            std::string out = "'";
+            for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+            return out + "'";
+        };
+        std::string in;
+        for (const auto& m : months) in += (in.empty() ? "" : ",") + quoted(m);
+        return "ANNO=" + quoted(trim(year)) + " AND MESE IN (" + in + ")";
     }
 };
 std::optional<Period> period(TFormImport& form) {
@@ -107,33 +111,52 @@ void importFendorExceptions(TFormImport& form) {
         form.logAppend(kArcstFailure);
         return;
     }
+    // A table of the archive that cannot be read is logged with the reason
+    // and the copy goes on with the next one.
+    auto unreadable = [&](const std::string& table, std::string reason) {
+        std::replace(reason.begin(), reason.end(), '\n', ' ');  // one log line
+        form.logAppend(kArcstFailure);
+        form.logAppend("La tabella " + table + " non può essere letta: " + reason);
+    };
     try {
         // ECCEZIONI: positions 1 to 21 (0 is the arcst key), then PDF by name.
-        long long total = countRows(form, "ECCEZIONI");
-        fb::Statement source = form.QueryArcst.prepare("SELECT * FROM ECCEZIONI");
-        const int pdf = source.columnIndex("PDF");
-        if (pdf < 0 || source.columnCount() <= kExceptionColumns) {
-            form.logAppend(kArcstFailure);
-            return;
+        std::optional<fb::Statement> source;
+        long long total = 0;
+        int pdf = -1;
+        try {
+            total = countRows(form, "ECCEZIONI");
+            source.emplace(form.QueryArcst.prepare("SELECT * FROM ECCEZIONI"));
+            pdf = source->columnIndex("PDF");
+            if (pdf < 0 || source->columnCount() <= kExceptionColumns) {
+                unreadable("ECCEZIONI", pdf < 0 ? "manca la colonna PDF" : "mancano delle colonne");
+                source.reset();
+            } else {
+                source->execute();
+            }
+        } catch (const fb::Error& e) {
+            if (e.isFatal() && !form.Sessione.IBDatabase4.connected()) throw;
+            unreadable("ECCEZIONI", e.text());
+            source.reset();
         }
-        source.execute();
         long long done = 0;
-        while (source.next()) {
+        while (source && source->next()) {
             run.recordRead();
             fb::Params values;
             for (int i = 1; i <= kExceptionColumns; ++i) {
                 bool date = false;
-                const std::string text = sourceColumnText(source, i, &date);
+                const std::string text = sourceColumnText(*source, i, &date);
                 values.push_back(sqlValue(date ? ValueForm::SqlDate : ValueForm::FreeText, text));
             }
-            std::string document = sourceColumnText(source, pdf);
+            std::string document = sourceColumnText(*source, pdf);
             document.erase(0, std::min(document.size(), document.find_first_not_of(' ')));
             values.push_back(sqlValue(ValueForm::FreeText, document));
             if (!run.execute(kExceptionInsert, values)) return;
             run.progress(++done, total);
         }
-        source.close();
+        if (source) source->close();
 
+        // ECCESCL: when it cannot be read the command ends and nothing of it
+        // stays.
         form.setProgress(0);
         total = countRows(form, "ECCESCL");
         fb::Statement excluded = form.QueryArcst.prepare("SELECT * FROM ECCESCL");
@@ -172,12 +195,23 @@ void resetSalesStatistics(TFormImport& form) {
     if (!p) return;
     if (!connectStatistics(form)) return;
     TolerantImport run(form, form.IBTransactionFBStat);
-    fb::Params params;
-    const std::string sql = "DELETE FROM STATVEN WHERE " + p->condition(params);
-    if (!run.execute(sql, params)) {
+    // A statement that fails is kept in errore.sql, its values written in.
+    const std::string statement = "DELETE FROM STATVEN WHERE " + p->written();
+    auto failed = [&] {
         run.abandon();
-        saveFailedStatement(sql);
+        saveFailedStatement("errore.sql", {statement});
         form.ui().error("E' avvenuto un errore");
+    };
+    if (p->months.empty()) {
+        // The end month before the start month: "MESE IN ()" is no statement
+        // the database can run.
+        form.logAppend("Errore interno: " + statement);
+        failed();
+        return;
+    }
+    fb::Params params;
+    if (!run.execute("DELETE FROM STATVEN WHERE " + p->condition(params), params)) {
+        failed();
         return;
     }
     run.finish("Operazione completata");

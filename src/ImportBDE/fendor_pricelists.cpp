@@ -1,5 +1,6 @@
 #include "ImportBDE/fendor_pricelists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -226,8 +227,9 @@ public:
         : run_(run), host_(host), date_(date), counter_(counter) {}
 
     // GeneraDettFasc: the rows of band `band`. False when the model rows
-    // cannot be read.
-    bool details(const std::string& band);
+    // cannot be read, or when one of them holds a discount that is not a
+    // number (`reason` then says which field and text).
+    bool details(const std::string& band, std::string& reason);
 
 private:
     // The list of slot 1 or 2, or none.
@@ -350,7 +352,18 @@ void BandGeneration::append(const std::string& band, long long list) {
     ++row_;
 }
 
-bool BandGeneration::details(const std::string& band) {
+// The first discount of a model row that is not a number ("10%"), as the
+// reason the model cannot be generated; empty when every one can be read.
+std::string unreadableDiscount(const legacy::Table& rows, const std::vector<int>& f) {
+    for (int i = 6; i <= 10; ++i) {
+        const std::string text = trim(rows.text(f[i]));
+        if (!text.empty() && !textToFloat(text))
+            return "Il campo " + rows.fieldInfo(f[i]).name + ": \"" + text + "\" non è un numero";
+    }
+    return {};
+}
+
+bool BandGeneration::details(const std::string& band, std::string& reason) {
     row_ = 1;
     legacy::Table rows;
     const std::string folder = legacyFolder(run_.session(), "INITAB\\MODELLI\\RIGMOD");
@@ -368,6 +381,8 @@ bool BandGeneration::details(const std::string& band) {
         return false;
     for (rows.first(); !rows.eof(); rows.next()) {
         if (trim(rows.text(f[0])) != band) continue;
+        reason = unreadableDiscount(rows, f);
+        if (!reason.empty()) return false;
         ModelRow r;
         r.cls = SostituisciApici(rows.text(f[1]));
         r.group = SostituisciApici(rows.text(f[2]));
@@ -380,6 +395,7 @@ bool BandGeneration::details(const std::string& band) {
         for (int slot = 1; slot <= 2; ++slot)
             if (auto list = conditionSlot(band, r, slot)) append(band, *list);
         if (auto list = overallSlot(band, r)) append(band, *list);
+        if (run_.unitFailed()) break;  // the model is refused: nothing more of it
     }
     return true;
 }
@@ -464,21 +480,54 @@ void generateFendorBands(RunHost& host, const std::string& validFrom, int& count
     const std::string bandSql = "INSERT INTO FASCESC(ID,NOME) VALUES(\n?,\n?\n)";
     long long imported = 0;
     for (models.first(); !models.eof(); models.next()) {
+        // A model is its band, the discount lists it creates and the band's
+        // rows: in whole or not at all. A model that cannot be generated is
+        // logged and rejected once, and the next one goes on.
+        contract::Unit unit(run);
         run.recordRead();
-        const std::string band = trim(models.text(f[0]));
-        if (run.execute(bandSql, {band, SostituisciApici(band + " - " + models.text(f[1]))},
-                        "MAIN Errore interno: ") &&
-            generation.details(band)) {
-            const std::string base = models.text(f[2]) == "Scaglioni" ? "7" : "1";
-            fb::Statement& next = run.statement("SELECT MAX(NRIGA)+1 M FROM FASCESCDT WHERE IDFASCIA=?");
-            next.execute({band});
-            const long long row = next.next() ? next.asInt64(0) : 0;
-            next.close();
-            run.execute("INSERT INTO FASCESCDT(IDFASCIA,NRIGA,IDLISTINO) VALUES(?,?,?)",
-                        {band, std::to_string(row), base});
+        const int firstList = counter;
+        fb::Params bandValues;
+        std::string failure;  // why the model cannot be generated
+        bool generated = false;
+        try {
+            const std::string band = trim(models.text(f[0]));
+            bandValues = {band, SostituisciApici(band + " - " + models.text(f[1]))};
+            if (run.execute(bandSql, bandValues, "MAIN Errore interno: ") && generation.details(band, failure) &&
+                !run.unitFailed()) {
+                const std::string base = models.text(f[2]) == "Scaglioni" ? "7" : "1";
+                fb::Statement& next = run.statement("SELECT MAX(NRIGA)+1 M FROM FASCESCDT WHERE IDFASCIA=?");
+                next.execute({band});
+                const long long row = next.next() ? next.asInt64(0) : 0;
+                next.close();
+                generated = run.execute("INSERT INTO FASCESCDT(IDFASCIA,NRIGA,IDLISTINO) VALUES(?,?,?)",
+                                        {band, std::to_string(row), base});
+            }
+        } catch (const fb::Error& e) {
+            if (e.isFatal()) {
+                run.abandon();  // the database is gone: nothing of the run stays
+                throw;
+            }
+            failure = e.text();
+        } catch (const legacy::Error& e) {
+            failure = e.what();
+        }
+        if (!failure.empty()) {
+            // As a refused band statement is logged, then the reason.
+            fb::Statement* statement = nullptr;
+            try {
+                statement = &run.statement(bandSql);
+            } catch (const fb::Error&) {
+                // not even prepared: its bare text is logged
+            }
+            host.logAppend("MAIN Errore interno: ");
+            for (const auto& line : statementLines(statement, bandSql, bandValues)) host.logAppend(line);
+            std::replace(failure.begin(), failure.end(), '\n', ' ');  // one log line
+            host.logAppend(failure);
+        }
+        if (unit.end(generated)) {
             ++imported;
         } else {
-            run.recordRejected();
+            counter = firstList;  // its lists are gone: their identifiers are free again
         }
         run.progress(imported, total);
     }

@@ -7,7 +7,9 @@
 // A generation runs in one transaction of its own: a list header that cannot
 // be written (the list is already there) rolls the whole generation back, so
 // a rerun never leaves half-generated lists committed. Rows that fail are
-// logged and skipped, as in every tolerant import.
+// logged and skipped, as in every tolerant import; in the bands a model (its
+// band, the discount lists it creates and the band's rows) is written whole
+// or not at all, and one that cannot be generated is rejected once.
 #pragma once
 
 #include <string>

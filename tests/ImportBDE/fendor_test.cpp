@@ -4,6 +4,9 @@
 // statistics database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,15 +112,29 @@ TEST_F(Fendor, ArticleImportRunsAgainUpdatingInPlace) {
 }
 
 TEST_F(Fendor, ArticleImportLogsRefusedStatementsAndGoesOn) {
-    // A VAT code too long for its column: the article is refused, its
-    // progress row still written; the other article goes in.
+    // A VAT code the database refuses: the article is logged and rejected
+    // and its progress row is not written either (no stock of an article
+    // the master lacks); the other article goes in with its progress row.
     anamag({{{"Codice", "A1"}, {"CodIva", "22"}}, {{"Codice", "A2"}, {"CodIva", "XX'"}}});
     exec("ALTER TABLE ANAMAG ADD CONSTRAINT CK_CODIVA CHECK (CODIVA <> 'XX''')");
     press("ButtonImportAnamagFendor");
     EXPECT_EQ(logErrors(), 1);
     EXPECT_TRUE(logHasLine("Record importati: 2"));
     EXPECT_EQ(rows("SELECT CODICE FROM ANAMAG ORDER BY CODICE"), (Rows{{"A1"}}));
-    EXPECT_EQ(value("SELECT COUNT(*) FROM PROGMAG"), "2");
+    EXPECT_EQ(rows("SELECT CODICE FROM PROGMAG ORDER BY CODICE"), (Rows{{"A1"}}));
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_EQ(ui.runSummaries()[0].rejected, 1);
+
+    // The same when the progress row is the one refused: its article goes too.
+    exec("ALTER TABLE ANAMAG DROP CONSTRAINT CK_CODIVA");
+    exec("DELETE FROM ANAMAG");
+    exec("DELETE FROM PROGMAG");
+    exec("ALTER TABLE PROGMAG ADD CONSTRAINT CK_UBICAZIONE CHECK (UBICAZIONE <> 'NO')");
+    anamag({{{"Codice", "A1"}}, {{"Codice", "A2"}, {"Ubicazione", "NO"}}});
+    press("ButtonImportAnamagFendor");
+    EXPECT_EQ(logErrors(), 1);
+    EXPECT_EQ(rows("SELECT CODICE FROM ANAMAG ORDER BY CODICE"), (Rows{{"A1"}}));
+    EXPECT_EQ(rows("SELECT CODICE FROM PROGMAG ORDER BY CODICE"), (Rows{{"A1"}}));
 }
 
 TEST_F(Fendor, MarkupFromSellingPriceAndNetPlusCharges) {
@@ -458,6 +475,67 @@ TEST_F(FendorArcst, SalesStatisticsPerCustomerArticleAndMonth) {
     press("ButtonAzzeraStatVen");
     EXPECT_TRUE(ui.shown("E' avvenuto un errore"));
     EXPECT_EQ(queryRows(stat, "SELECT COUNT(*) FROM STATVEN")[0][0], "3");
+}
+
+TEST_F(FendorArcst, ExceptionsThatCannotBeReadStillLetTheExclusionsThrough) {
+    // ECCEZIONI missing, or without its PDF column: logged as not readable,
+    // and ECCESCL is still copied and committed.
+    for (const char* damage : {"DROP TABLE ECCEZIONI", "ALTER TABLE ECCEZIONI DROP PDF"}) {
+        SCOPED_TRACE(damage);
+        const std::string archive = host.file(std::string("dati/arcst-") + (damage[0] == 'D' ? "1" : "2") + ".fdb");
+        makeDatabase(archive, "arcst");
+        close();  // the archive is reached when the window opens
+        host.setParam(1, "Archivio arcst", archive);
+        execSql(archive, "INSERT INTO ECCESCL(CODICEECCEZIONE,CODICECLIENTE) VALUES('E1','C002')");
+        execSql(archive, damage);
+        exec("DELETE FROM ECCESCL");
+
+        press("ButtonEccFendor");
+        EXPECT_TRUE(logHasLine("Impossibile accedere al database Arcst. Controllare se esiste parametro \"Archivio "
+                               "arcst\" nel brivouser"));
+        EXPECT_TRUE(logHas("La tabella ECCEZIONI non può essere letta: ")) << join(ui.log(), "\n");
+        EXPECT_TRUE(ui.shown("Importazione completata"));
+        EXPECT_EQ(rows("SELECT CODICEECCEZIONE, CODICECLIENTE FROM ECCESCL"), (Rows{{"E1", "C002"}}));
+        EXPECT_EQ(value("SELECT COUNT(*) FROM ECCEZIONI"), "0");
+    }
+}
+
+TEST_F(FendorArcst, AFailedStatisticsResetKeepsItsStatementWithItsValues) {
+    struct Case {
+        const char* first;
+        const char* last;
+        const char* damage;  // on the statistics database, or nothing
+        const char* saved;
+    };
+    const Case cases[] = {
+        // The end month before the start month: no month to reset.
+        {"5", "3", nullptr, "DELETE FROM STATVEN WHERE ANNO='2024' AND MESE IN ()\r\n"},
+        // A statement the database cannot run.
+        {"3", "4", "DROP TABLE STATVEN", "DELETE FROM STATVEN WHERE ANNO='2024' AND MESE IN ('03','04')\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        if (c.damage) {
+            close();  // nothing holds the statistics database while it changes
+            execSql(stat, c.damage);
+        }
+        form().controls().setText("EditAnnoStatFt", "2024");
+        form().controls().setText("EditMeseInizioStatFt", c.first);
+        form().controls().setText("EditMeseFineStatFt", c.last);
+        // errore.sql goes to the process's current folder.
+        TempDir cwd;
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(cwd.path());
+        press("ButtonAzzeraStatVen");
+        std::filesystem::current_path(previous);
+
+        EXPECT_TRUE(ui.shown("E' avvenuto un errore"));
+        EXPECT_FALSE(ui.shown("Operazione completata"));
+        std::ifstream in(cwd.file("errore.sql"), std::ios::binary);
+        std::stringstream saved;
+        saved << in.rdbuf();
+        EXPECT_EQ(saved.str(), c.saved);
+    }
 }
 
 TEST(FendorMonths, MonthList) {
