@@ -244,10 +244,37 @@ void importFendorProgress(RunHost& host, const std::string& currentWarehouse) {
     }
     const auto total = table.recordCount();
     InsertWriter insert("PROGMAG", fendorProgressColumns(), InsertOptions().onMissing(MissingField::Stop));
-    if (!insert.bindTable(table, host, "ANAMAG")) return;
+    UpdateWriter update("PROGMAG", progressValueColumns(),
+                        {supplied("MAGAZZINO", ValueForm::Key), literal("IDAPERTURA", kFendorOpening),
+                         field("CODICE", "Codice", AlwaysText),
+                         field("ESTENSIONE", "EstensioneCodice", AlwaysText).nullAsEmpty()},
+                        MissingField::Stop);
+    if (!insert.bindTable(table, host, "ANAMAG") || !update.bindTable(table, host, "ANAMAG")) return;
+    const int code = table.fieldIndex("Codice");
+    const int extension = table.fieldIndex("EstensioneCodice");
+    // A progress row belongs to an article of the master (its code and
+    // extension in their stored form): an article the master lacks gets none,
+    // and one that has its row of this opening already gets it updated, so a
+    // second run adds nothing.
+    fb::Statement& article =
+        run.statement("SELECT COUNT(*) FROM ANAMAG WHERE CODICE=? AND (COALESCE(ESTENSIONE,'')=?)");
+    fb::Statement& present = run.statement(
+        "SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=" + std::string(kFendorOpening) +
+        " AND CODICE=? AND (COALESCE(ESTENSIONE,'')=?)");
     for (table.first(); !table.eof(); table.next()) {
         run.recordRead();
-        if (run.executeRecord(insert, table, {*warehouse})) ++imported;
+        const std::string codeText = SostituisciApici(table.text(code));
+        const std::string extensionText = SostituisciApici(table.text(extension));
+        if (fb::lookupText(article, {codeText, extensionText}).value_or("0") == "0") {
+            const std::string ext = table.text(extension);
+            host.logAppend("Articolo " + table.text(code) + (ext.empty() ? "" : " " + ext) +
+                           " non presente in anagrafica: progressivo non importato");
+            run.recordRejected();
+            continue;
+        }
+        const bool had = fb::lookupText(present, {*warehouse, codeText, extensionText}).value_or("0") != "0";
+        if (had ? run.executeRecord(update, table, {*warehouse}) : run.executeRecord(insert, table, {*warehouse}))
+            ++imported;
         run.progress(imported, total);
     }
     logCounts(host, imported, total);

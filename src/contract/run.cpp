@@ -206,7 +206,16 @@ Unit::Unit(Run& run) : run_(run) {
 }
 
 Unit::~Unit() {
-    if (run_.unit_ == this) end(false);
+    if (run_.unit_ != this) return;
+    // Left without end() (an early return, an exception on its way out): the
+    // unit is rolled back. A destructor must not throw: when even that fails,
+    // nothing of the run is kept.
+    try {
+        end(false);
+    } catch (...) {
+        run_.unit_ = nullptr;
+        run_.abandon();
+    }
 }
 
 bool Unit::end(bool keep) {

@@ -311,11 +311,10 @@ TEST_F(CliNum, RimappaAppliesThePlanToBothStores) {
                     {"04010123456"}, {"04020100005"}, {"04020100005"}, {"0601001"}, {"0601001"}, {"0601001"}}));
 
     // Every row converted: nothing left to do, a completed run that wrote nothing.
-    const size_t runsBefore = ui.runSummaries().size();
     press("Rimappa");
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_TRUE(ui.shown("Nessun dato da rimappare"));
-    ASSERT_EQ(ui.runSummaries().size(), runsBefore + 1);
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
     EXPECT_TRUE(ui.runSummaries().back().completed);
     EXPECT_EQ(ui.runSummaries().back().written, 0);
     expectApplied({"12", "1234567", "42", "7", "ABCDEFG"});

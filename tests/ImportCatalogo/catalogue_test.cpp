@@ -52,6 +52,7 @@ protected:
     const catalogo::RunSummary& press(const std::string& command) {
         TImportCatalogoForm& f = form();
         ui.clearRecords();
+        const long long problems = ui.problemBoxes();
         EXPECT_EQ(f.run(command), RunStatus::Done) << command;
         // The figures the window keeps are the ones it reported to the Ui.
         const auto& s = f.lastSummary();
@@ -66,6 +67,13 @@ protected:
                 EXPECT_EQ(r.rejected, s.rejected);
                 EXPECT_EQ(r.completed, s.figures().completed);
                 EXPECT_EQ(r.written, s.figures().written);
+            }
+        } else if (ui.problemBoxes() > problems) {
+            // Refused before its run began (a warning or an error): a failed run, nothing written.
+            EXPECT_EQ(ui.runSummaries().size(), 1u) << command;
+            for (const RunSummary& r : ui.runSummaries()) {
+                EXPECT_FALSE(r.completed) << command;
+                EXPECT_EQ(r.written, 0) << command;
             }
         } else {
             EXPECT_TRUE(ui.runSummaries().empty()) << command;

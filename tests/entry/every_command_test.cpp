@@ -79,16 +79,11 @@ struct KnownFailure {
 const std::vector<KnownFailure> kKnownFailures = {
     {"import-bde", "Button23", kFigures, "article codes drawn in RANDOMCODE are written but not counted in scritti"},
     {"import-bde", "Button23", kRejectedAboveRead, "a second run rejects more records than it read"},
-    {"import-bde", "ButtonConvertiCodCli", kFigures,
-     "scritti counts the legacy records converted as well as the company rows"},
-    {"import-bde", "ButtonImportFattureVendral", kDuplicates, "a second run brings the same invoices in again"},
-    {"import-bde", "ButtonImportOrdCSorvanta", kRawError,
-     "a code longer than its column fails the statement with the engine's text in the log"},
-    {"import-bde", "ButtonImportOrdCSorvanta", kDuplicates, "a second run brings the same orders in again"},
-    {"import-bde", "ButtonImportScadCli", kRawError,
-     "a code longer than its column fails the run with the engine's text in the log"},
-    {"import-corvela", "ButtonImportScadCli", kRawError,
-     "a code longer than its column fails the run with the engine's text in the log"},
+    // Not faults of the commands: CLI_NUM is made by "Analizza" itself, so
+    // the check has no trigger on it and sees only its row count, not the
+    // plan rows rewritten (Analizza) or marked done (Rimappa).
+    {"cli-num", "ButtonAnalizza", kFigures, "CLI_NUM has no trigger of the check: rows rewritten are not seen"},
+    {"cli-num", "ButtonRimappa", kFigures, "CLI_NUM has no trigger of the check: plan rows updated are not seen"},
 };
 
 // --- the hostile archive -------------------------------------------------------------
@@ -469,9 +464,19 @@ private:
     }
 
     void check(const Pass& p, const Snapshot& before, const Snapshot& after) {
-        for (const auto& line : ui_.lines())
+        // The database's own text may follow a record the run refused and
+        // counted (the checked import logs it, as its convention says); in a
+        // message box, or in a run that counted no refused record, it is a
+        // record-level problem surfacing as a raw engine error.
+        bool counted = false;
+        for (const auto& r : ui_.runSummaries()) counted = counted || r.rejected > 0;
+        for (const auto& line : ui_.lines()) {
+            const bool box = line.rfind("[error]", 0) == 0 || line.rfind("[warning]", 0) == 0 ||
+                             line.rfind("[information]", 0) == 0;
             for (const char* raw : kRawErrors)
-                if (toLower(line).find(toLower(raw)) != std::string::npos) broken(kRawError, p.name, line);
+                if (toLower(line).find(toLower(raw)) != std::string::npos && (box || !counted))
+                    broken(kRawError, p.name, line);
+        }
 
         RunSummary total;
         total.completed = true;

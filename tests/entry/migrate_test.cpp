@@ -230,7 +230,7 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
          "passo 2 (riga 2): comando sconosciuto per cli-num: Nessuno"},
         {"import-bde --yes ButtonImpOperator\nimport-bde --set EditInesistente=1 ButtonImpOperator\n", "",
          "passo 2 (riga 2): controllo sconosciuto per import-bde: EditInesistente"},
-        {"import-bde --yes \"Button\x07Bip\"\n", "", "comando sconosciuto per import-bde: Button\\x07Bip"},
+        {"import-bde --yes \"Button\x07" "Bip\"\n", "", "comando sconosciuto per import-bde: Button\\x07Bip"},
         {"import-bde --yes " + std::string(70000, 'X') + "\n", "", "piano.txt:1: riga piu' lunga di 65536 caratteri"},
         {std::string("import-bde\0 X\n", 14), "", "piano.txt:1: il piano non e' un file di testo"},
     };
@@ -251,17 +251,17 @@ TEST_F(Migration, BadPlansAndOptionsRunNothing) {
 // are written whole or not at all.
 TEST_F(Migration, PasswordsAreMaskedAndReportsWrittenWhole) {
     const std::string report = host() + "r.html";
-    const Output o = migrate(shellQuoted(plan("import-corvela --set EditCorvelaPassword=\"Segreto 42\" ButtonChiudi\n")) +
+    const Output o = migrate(shellQuoted(plan("import-corvela --set EditCorvelaPassword=\"Segreto 42\" ButtonClose\n")) +
                              " --report " + shellQuoted(report));
     EXPECT_EQ(o.text.find("Segreto"), std::string::npos) << o.text;
-    EXPECT_NE(o.text.find("[passo 1/1] import-corvela --set EditCorvelaPassword=*** ButtonChiudi"), std::string::npos)
+    EXPECT_NE(o.text.find("[passo 1/1] import-corvela --set EditCorvelaPassword=*** ButtonClose"), std::string::npos)
         << o.text;
     const std::string page = readText(report), data = readText(host() + "r.json");
     ASSERT_FALSE(page.empty());
     EXPECT_EQ(page.find("Segreto"), std::string::npos);
     EXPECT_EQ(data.find("Segreto"), std::string::npos);
     EXPECT_EQ(jsonValue(host() + "r.json", "d['steps'][0]['text']"),
-              "import-corvela --set EditCorvelaPassword=*** ButtonChiudi");
+              "import-corvela --set EditCorvelaPassword=*** ButtonClose");
     EXPECT_FALSE(std::filesystem::exists(report + ".tmp~"));
     // A report that cannot be written leaves no file cut short in its place.
     std::filesystem::create_directories(host() + "sola");
