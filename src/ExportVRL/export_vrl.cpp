@@ -225,7 +225,7 @@ private:
         if (r_.nomeFile.empty()) return fail("Impostare un nome file");
         if (!plainFileName(r_.nomeFile))
             return fail(
-                "Il nome file non può contenere cartelle: indicare solo il nome, senza \"/\", \"\\\" o \"..\"");
+                "Il nome file non può contenere cartelle né caratteri di controllo: indicare solo il nome, senza \"/\" o \"\\\"");
         if (!r_.xls && !r_.csv && !r_.pdf) return fail("Spuntare almento un tipo di export (CSV, XLS, PDF)");
         if (!folderExists(r_.directory)) return fail("La directory impostata è inesistente");
         return true;
@@ -481,8 +481,10 @@ std::string dayFolder(const std::string& directory, const Date& day) {
 }
 
 bool plainFileName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
 }
 
 }  // namespace brivona::exportvrl

@@ -71,7 +71,8 @@ std::string RemoveLeadingZeros(std::string_view text);
 std::string partnerNumber(std::string_view ndocumento);
 // The export folder of a day: directory, then yyyy\mm\dd\ (system form).
 std::string dayFolder(const std::string& directory, const Date& day);
-// A file name the operator may type: not empty, no folder in it.
+// A file name the operator may type: not empty, not "." or "..", no folder
+// separator and no control character in it (dots inside a name are fine).
 bool plainFileName(std::string_view name);
 // A value as the CSV summary writes it: the file has no quoting, so a ";"
 // becomes "," and a line break a blank, and no value moves the columns after it.

@@ -331,7 +331,10 @@ void deriveArticles(RunHost& host, const std::string& path, const std::string& t
         // left empty, never taken from the line before.
         std::string code3;
         try {
+            const long long registered = warehouse.CodiciRegistrati();
             if (auto generated = warehouse.GeneraCodice3RandomDaCodice1(code)) code3 = *generated;
+            // A code drawn is a RANDOMCODE row written (and committed at once).
+            run.countWritten(warehouse.CodiciRegistrati() - registered);
         } catch (const fb::Error& e) {
             if (e.isFatal()) {
                 run.abandon();
@@ -344,6 +347,7 @@ void deriveArticles(RunHost& host, const std::string& path, const std::string& t
         const std::string description = trim(utf8Left(a.colour + " " + a.description + " " + a.variant, 50));
 
         bool wrote = false;
+        const long long rejectedBefore = run.summary().rejected;
         for (const auto& size : sizes) {
             const fb::Params& values = articles.values(
                 {code, size, code3, description, s.code, a.modelName, variantCode, importTitle, a.code});
@@ -354,6 +358,8 @@ void deriveArticles(RunHost& host, const std::string& path, const std::string& t
             else
                 logFailed(host, "Impossibile aggiungere nuovo articolo in anamag ", lines, error);
         }
+        // A line whose sizes the database refused is one rejected record.
+        run.rejectedOnce(rejectedBefore);
         // The articles of a line are committed together: a run that stops
         // keeps those of the lines already done.
         return !wrote || run.commitSoFar();

@@ -3,6 +3,7 @@
 #include "firebird/pending_work.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "contract/column_map.h"
 
@@ -248,6 +249,18 @@ std::vector<std::string> Run::renderedLines(RowWriter& writer, const fb::Params&
 
 bool Run::commit(bool retaining) {
     fb::Transaction& tr = transaction();
+    // A database file opened embedded and deleted (or moved) under the run
+    // would take the commit without complaint, into a file nobody can open
+    // again: the run is not reported as saved.
+    if (const std::string& name = tr.database().name(); !name.empty() && name.front() == '/') {
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) {
+            abandon();
+            host_.logAppend("Il file del database " + name + " non esiste più: nessun dato è stato salvato");
+            host_.ui().error("Elaborazione fallita");
+            return false;
+        }
+    }
     try {
         if (tr.active()) {
             if (retaining)

@@ -109,6 +109,11 @@ public:
     // counts every record read since then as rejected.
     void recordRead();
     void recordRejected() { ++summary_.rejected; }
+    // Several statements of one record refused since the rejected count was
+    // `since`: the record counts once.
+    void rejectedOnce(long long since) {
+        if (summary_.rejected > since + 1) summary_.rejected = since + 1;
+    }
     void countWritten(long long rows) { summary_.written += rows; }
     void beginUnit();
     void discardUnit();

@@ -246,9 +246,36 @@ bool legacyTableMissing(const legacy::Error& error, std::string_view folder, std
     return error.missing() && !legacy::Table::exists(folder, file);
 }
 
+namespace {
+
+// Why a table the engine did not find is not there, when it is something
+// else: its folder cannot be listed, or its name is not a file (a folder, a
+// pipe, a device). Empty when it is simply missing.
+std::string notATable(std::string_view folder, std::string_view file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir(toNativePath(folder));
+    if (!fs::is_directory(dir, ec)) return {};
+    fs::directory_iterator it(dir, ec);
+    if (ec) return "la cartella " + dir.string() + " non può essere letta";
+    const std::string wanted = toLower(std::string(file));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return "la cartella " + dir.string() + " non può essere letta";
+        if (toLower(it->path().filename().string()) != wanted) continue;
+        if (!it->is_regular_file(ec)) return it->path().string() + " non è un file di tabella";
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string legacyOpenFailure(const legacy::Error& error, const std::string& name, std::string_view folder,
                               std::string_view file) {
-    if (legacyTableMissing(error, folder, file)) return "La tabella " + name + " non è stata trovata";
+    if (legacyTableMissing(error, folder, file)) {
+        if (const std::string why = notATable(folder, file); !why.empty())
+            return "La tabella " + name + " non può essere letta: " + why;
+        return "La tabella " + name + " non è stata trovata";
+    }
     return "La tabella " + name + " non può essere letta: " + error.what();
 }
 

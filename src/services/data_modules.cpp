@@ -178,6 +178,7 @@ std::string TDataModuleMagF::GeneraCodiceRandom(int n) {
             if (!registraCodice_) registraCodice_.emplace(Transazione2, "INSERT INTO RANDOMCODE(ID,CODICE)VALUES(?,?)");
             registraCodice_->execute({id, code});
             Transazione2.commitRetaining();
+            ++codiciRegistrati_;
         } catch (const fb::Error& e) {
             try {
                 Transazione2.rollbackRetaining();

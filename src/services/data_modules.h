@@ -86,6 +86,8 @@ public:
     // returns the code.
     std::string GeneraCodiceRandom(int n);
     static constexpr int kMaxEstrazioni = 1000;
+    // RANDOMCODE rows this module registered (and committed) so far.
+    long long CodiciRegistrati() const { return codiciRegistrati_; }
     // The article's third code: the one it has, or a new 5-character random
     // code. Only for the customisation model "VESK2012"; otherwise the
     // warning "Attenzione: personalizzazione GeneraCodice3Random non
@@ -96,6 +98,7 @@ public:
     void RiavviaTransazione2();
 
 private:
+    long long codiciRegistrati_ = 0;
     void sceltaProcedura();
 
     TTabXForm& sessione_;

@@ -133,8 +133,10 @@ TEST(ExportVrlRules, PartnerNumberAndFolder) {
     for (const auto& c : cases) EXPECT_EQ(exportvrl::partnerNumber(c.ndocumento), c.expected) << c.ndocumento;
     EXPECT_EQ(exportvrl::dayFolder("C:\\export", Date{2024, 3, 7}), "C:\\export\\2024\\03\\07\\");
     EXPECT_EQ(exportvrl::dayFolder("/srv/x/", Date{2024, 11, 21}), "/srv/x/2024\\11\\21\\");
-    for (const char* bad : {"../x", "a/b", "a\\b", "..", "x..y"}) EXPECT_FALSE(exportvrl::plainFileName(bad)) << bad;
-    EXPECT_TRUE(exportvrl::plainFileName("riepilogo.2024"));
+    for (const char* bad : {"../x", "a/b", "a\\b", "..", ".", "", "riepilogo\nbis", "tab\there", "del\x7f"})
+        EXPECT_FALSE(exportvrl::plainFileName(bad)) << bad;
+    for (const char* good : {"riepilogo.2024", "x..y", "..riepilogo", "Riepilogo d'ufficio"})
+        EXPECT_TRUE(exportvrl::plainFileName(good)) << good;
 
     // A CSV value never moves the columns after it nor breaks its line.
     struct CsvCase {
@@ -177,7 +179,7 @@ TEST_F(ExportVrl, ChecksInOrder) {
         {"ComboLinea", "", "Impostare una linea"},
         {"EditDirectory", "", "Impostare una directory"},
         {"EditNomeFile", "", "Impostare un nome file"},
-        {"EditNomeFile", "../riepilogo", "Il nome file non può contenere cartelle: indicare solo il nome, senza \"/\", \"\\\" o \"..\""},
+        {"EditNomeFile", "../riepilogo", "Il nome file non può contenere cartelle né caratteri di controllo: indicare solo il nome, senza \"/\" o \"\\\""},
         {"CheckCSV", "0", "Spuntare almento un tipo di export (CSV, XLS, PDF)"},
         {"EditDirectory", "/nonexistent-brivona-folder", "La directory impostata è inesistente"},
         {"EditGiorno", "09/03/2024", "Nessun DDT trovato nel giorno indicato"},

@@ -331,10 +331,13 @@ TEST_F(Lunde, ModelsVariantsArticlesWithCodesUniqueAcrossTheCompany) {
     EXPECT_EQ(value("SELECT COUNT(*) FROM RANDOMCODE WHERE CODICE IN (SELECT CODICE3 FROM ANAMAG)"), "3");
 
     // A second run tries again; the article master's key refuses every size.
+    // A line is one record: its three refused sizes count it once, so no
+    // more records are rejected than read.
     run("Button23", path);
     EXPECT_EQ(value("SELECT COUNT(*) FROM ANAMAG"), "9");
     EXPECT_TRUE(logHasLine("Impossibile aggiungere nuovo articolo in anamag "));
-    EXPECT_EQ(lastRun().rejected, 9 + 2);
+    EXPECT_EQ(lastRun().rejected, 3 + 2);
+    EXPECT_LE(lastRun().rejected, lastRun().read);
 }
 
 TEST_F(Lunde, ThirdCodeNeverCarriedFromTheLineBefore) {

@@ -1,6 +1,7 @@
 // The run conventions of the import workspace on the window and a real
 // company database: what is committed, what is rolled back, what is shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +63,24 @@ TEST_F(Runs, CommitFailureIsReportedAndRolledBack) {
     EXPECT_EQ(aspetto(), (Rows{{"X", "Doppia"}, {"Y", "Doppia"}}));
 }
 
+// The company database file deleted under a run: its commit would go into a
+// file nobody can open again, so the run ends failed, not saved.
+TEST_F(Runs, ADatabaseFileDeletedUnderTheRunIsNotReportedAsSaved) {
+    TFormImport& f = form();
+    ui.clearRecords();
+    {
+        TolerantImport run(f);
+        EXPECT_TRUE(run.execute(kInsert, {"A", "Scatola"}));
+        ASSERT_TRUE(std::filesystem::remove(host.companyDb()));
+        EXPECT_FALSE(run.finish());
+    }
+    EXPECT_TRUE(ui.shown("Elaborazione fallita"));
+    EXPECT_FALSE(ui.shown("Importazione completata"));
+    ASSERT_EQ(ui.runSummaries().size(), 1u);
+    EXPECT_FALSE(ui.runSummaries().front().completed);
+    EXPECT_EQ(ui.runSummaries().front().written, 0);
+}
+
 TEST_F(Runs, StopAtFirstErrorRollsBackAtOnce) {
     exec("INSERT INTO ASPETTO(CODICE,DESCRIZIONE) VALUES('B','Busta')");
     TFormImport& f = form();
@@ -105,18 +124,25 @@ TEST_F(Runs, MissingOrUnreadableLegacyTables) {
     };
     ui.setAnswerAllYes(true);
     for (const auto& c : cases) {
-        for (bool damaged : {false, true}) {
-            SCOPED_TRACE(c.button + (damaged ? " damaged" : " missing"));
+        for (const char* state : {"missing", "damaged", "pipe"}) {
+            SCOPED_TRACE(c.button + " " + state);
+            const bool damaged = std::string(state) != "missing";
             std::filesystem::remove_all(legacyDir() + c.folder);
-            if (damaged) {
-                std::filesystem::create_directories(legacyDir() + c.folder);
+            if (damaged) std::filesystem::create_directories(legacyDir() + c.folder);
+            if (std::string(state) == "damaged")
                 std::ofstream(legacyDir() + c.folder + "/" + c.file) << "not a Paradox table";
+            // A named pipe where the table should be: said for what it is.
+            if (std::string(state) == "pipe") {
+                ASSERT_EQ(::mkfifo((legacyDir() + c.folder + "/" + c.file).c_str(), 0644), 0);
             }
             press(c.button);
             const auto log = ui.log();
             const auto line =
                 std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(c.line); });
             ASSERT_NE(line, log.end()) << testing::PrintToString(log);
+            if (std::string(state) == "pipe") {
+                EXPECT_TRUE(line->ends_with(c.file + " non è un file di tabella")) << *line;
+            }
             if (damaged) {
                 EXPECT_TRUE(line->starts_with(c.line + "può essere letta: ")) << *line;
                 EXPECT_NE(line->find(c.file), std::string::npos) << *line;  // the engine's reason names the file

@@ -77,8 +77,6 @@ struct KnownFailure {
 // line when its command is fixed: the test fails while a line names an
 // invariant its command no longer breaks.
 const std::vector<KnownFailure> kKnownFailures = {
-    {"import-bde", "Button23", kFigures, "article codes drawn in RANDOMCODE are written but not counted in scritti"},
-    {"import-bde", "Button23", kRejectedAboveRead, "a second run rejects more records than it read"},
     // Not faults of the commands: CLI_NUM is made by "Analizza" itself, so
     // the check has no trigger on it and sees only its row count, not the
     // plan rows rewritten (Analizza) or marked done (Rimappa).
