@@ -116,7 +116,6 @@ void importSorvantaOrders(TFormImport& form) {
         lines.bindTable(rows);
         rows.setIndex("");
         fb::GeneratorReader ids(run.transaction(), "IDORDCCOUNTER");
-        fb::Savepoint savepoint(run.transaction(), "PREVENTIVO");
         const long long total = quotes.recordCount();
         const std::string failure = "Errore interno durante il riversamento:";
         for (quotes.first(); !quotes.eof(); quotes.next()) {
@@ -125,8 +124,8 @@ void importSorvantaOrders(TFormImport& form) {
             // The identifier is drawn before anything is written: one drawn
             // for a quote that then fails is not used again.
             const Supplied id = std::to_string(ids.next());
-            savepoint.set();
-            run.beginUnit();
+            // A quote and its rows are one unit: in whole or not at all.
+            Unit unit(run);
             run.recordRead();
             bool whole = run.execute(header, header.values(quotes, {id, linea, tipo}), failure);
             if (whole) {
@@ -136,13 +135,7 @@ void importSorvantaOrders(TFormImport& form) {
                     whole = run.execute(lines, lines.values(rows, {id}), failure);
                 }
             }
-            if (whole) {
-                savepoint.release();
-            } else {
-                savepoint.rollback();
-                run.discardUnit();
-                failedQuotes.push_back(quote);
-            }
+            if (!unit.end(whole)) failedQuotes.push_back(quote);
         }
     } catch (const legacy::Error& e) {
         run.abandon();
