@@ -26,22 +26,6 @@ std::optional<double> exchangeRate(const std::string& text) {
     return textToFloat(dot, '.');
 }
 
-// What the run of "Importa mancanti" needs from the window: its MemoLog and
-// Ui (the window has no progress bar).
-class WindowRunHost : public contract::RunHost {
-public:
-    WindowRunHost(TToolWindow& window, TTabXForm& session) : window_(window), session_(session) {}
-    TTabXForm& session() override { return session_; }
-    Ui& ui() override { return window_.ui(); }
-    void logAppend(const std::string& line) override { window_.log(line); }
-    void logClear() override { window_.logClear("MemoLog"); }
-    void setProgress(int) override {}
-
-private:
-    TToolWindow& window_;
-    TTabXForm& session_;
-};
-
 }  // namespace
 
 TConfrontaListinoForm::TConfrontaListinoForm(TDataModuleListiniF& moduloListini)
@@ -158,7 +142,8 @@ void TConfrontaListinoForm::ButtonAggClick() {
     // A tolerant run on the price list's transaction: MemoLog cleared, "." as
     // decimal separator; an article the price list refuses is logged and
     // skipped; one commit at the end; any other way out undoes the run.
-    WindowRunHost host(*this, Sessione);
+    // The window has no progress bar.
+    contract::WindowRunHost host(*this, Sessione);
     contract::TolerantImport run(host, Sessione.IBTransaction3);
     long long added = 0;
     const bool read = perArticolo(supplier, [&](legacy::Query& a) {

@@ -67,22 +67,6 @@ void freshSnapshot(fb::Transaction& tr) {
     if (tr.active()) tr.commit();
 }
 
-// What a run needs from the integrations window: its MemoLog, its second
-// progress bar, its Ui and the session.
-class WindowRunHost : public contract::RunHost {
-public:
-    WindowRunHost(TToolWindow& window, TTabXForm& session) : window_(window), session_(session) {}
-    TTabXForm& session() override { return session_; }
-    Ui& ui() override { return window_.ui(); }
-    void logAppend(const std::string& line) override { window_.log(line); }
-    void logClear() override { window_.logClear("MemoLog"); }
-    void setProgress(int percent) override { window_.setProgress(kBar2, percent); }
-
-private:
-    TToolWindow& window_;
-    TTabXForm& session_;
-};
-
 // One command of the window on the session's main transaction. It is made
 // before the command checks its input, so that a command refused for a
 // missing or wrong line, or stopped at its question, reports a failed run;
@@ -90,7 +74,7 @@ private:
 // out but finish() rolls the command's work back.
 class IntegrationRun : public contract::Run {
 public:
-    IntegrationRun(WindowRunHost& host, TToolWindow& window) : Run(host), window_(window) {}
+    IntegrationRun(contract::WindowRunHost& host, TToolWindow& window) : Run(host), window_(window) {}
 
     // Answered No before anything was done.
     void declined() {
@@ -244,7 +228,7 @@ RunSummary Integrations::generaId(Movimenti t) {
     window_.setProgress(kBar2, 0);
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    WindowRunHost host(window_, session_);
+    contract::WindowRunHost host(window_, session_, kBar2);
     IntegrationRun run(host, window_);
     auto f = filter("Selezionare prima una linea");
     if (!f) return ended(run);
@@ -331,7 +315,7 @@ RunSummary Integrations::generaNRiga(Movimenti t, Abbinamento mode) {
     window_.setProgress(kBar2, 0);
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    WindowRunHost host(window_, session_);
+    contract::WindowRunHost host(window_, session_, kBar2);
     IntegrationRun run(host, window_);
     auto f = filter("Selezionare prima una linea");
     if (!f) return ended(run);
@@ -483,7 +467,7 @@ RunSummary Integrations::provvigioniAgenti() {
     window_.setProgress(kBar2, 0);
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    WindowRunHost host(window_, session_);
+    contract::WindowRunHost host(window_, session_, kBar2);
     IntegrationRun run(host, window_);
     auto f = filter("Attenzione: selezionare prima una linea");
     if (!f) return ended(run);
@@ -613,7 +597,7 @@ RunSummary Integrations::riassegnaPrezzi() {
     window_.setProgress(kBar2, 0);
     fb::Transaction& tr = session_.IBTransaction1;
     freshSnapshot(tr);
-    WindowRunHost host(window_, session_);
+    contract::WindowRunHost host(window_, session_, kBar2);
     IntegrationRun run(host, window_);
     auto f = filter("Attenzione: selezionare prima una linea");
     if (!f) return ended(run);

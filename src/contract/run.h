@@ -38,6 +38,7 @@
 
 #include "contract/column_map.h"
 #include "common/format.h"
+#include "common/toolwindow.h"
 #include "common/ui.h"
 #include "firebird/firebird.h"
 
@@ -63,6 +64,27 @@ public:
     virtual void logAppend(const std::string& line) = 0;  // MemoLog
     virtual void logClear() = 0;
     virtual void setProgress(int percent) = 0;  // ProgressDati
+};
+
+// The RunHost of a tool window that is not the import workspace: its
+// MemoLog, its Ui, its session, and the progress bar named `progressBar`
+// (none when empty).
+class WindowRunHost : public RunHost {
+public:
+    WindowRunHost(TToolWindow& window, TTabXForm& session, std::string progressBar = {})
+        : window_(window), session_(session), progressBar_(std::move(progressBar)) {}
+    TTabXForm& session() override { return session_; }
+    Ui& ui() override { return window_.ui(); }
+    void logAppend(const std::string& line) override { window_.log(line); }
+    void logClear() override { window_.logClear("MemoLog"); }
+    void setProgress(int percent) override {
+        if (!progressBar_.empty()) window_.setProgress(progressBar_, percent);
+    }
+
+private:
+    TToolWindow& window_;
+    TTabXForm& session_;
+    std::string progressBar_;
 };
 
 // One prepared statement per distinct SQL text, on one transaction.
